@@ -1,0 +1,31 @@
+// The catalogue of logged parameters: parameter codes 0 to 24 with their PIDs,
+// names, scaling and unit categories; the interval flags; fuel-status texts.
+#ifndef TVSDK_STORES_CATALOGUE_H
+#define TVSDK_STORES_CATALOGUE_H
+
+#include <cstdint>
+
+namespace tv {
+
+constexpr double kNoDataValue = -32768.0;
+constexpr int32_t kFuelSystemStatusCode = 11;
+
+int32_t ParameterCodeFromPid(uint32_t pid);       // -1 when unknown
+int32_t PidFromParameterCode(int32_t code);       // -1 outside 0..24
+int32_t IntervalSecondsFromFlag(uint32_t flag);   // -1 when unknown
+int32_t IntervalFlagFromSeconds(int32_t seconds); // -1 when unknown (1 s included)
+
+// Engineering value of a raw sample; kNoDataValue passes through.
+double ScaleRawValue(int32_t code, double raw);
+// Converts a scaled value of parameter `code` into the selected unit of its
+// category; codes without a unit category are returned unchanged.
+double ConvertParameterValue(int32_t code, double scaled);
+
+// Short text of a status byte (limit 10; "-----" for no known bit).
+char* FuelStatusShortText(int32_t statusByte, char* buffer);
+// Long text of a status byte (limit 150).
+char* FuelStatusLongText(int32_t statusByte, char* buffer);
+
+}  // namespace tv
+
+#endif
