@@ -2,7 +2,9 @@
 #ifndef TVSDK_STORES_ACCIDENT_STORE_H
 #define TVSDK_STORES_ACCIDENT_STORE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "device/TellvarDevice.h"
@@ -23,7 +25,17 @@ class AccidentStore {
   const AccidentLogRecord* RecordAt(int32_t index) const;
 
  private:
+  // A candidate repeats a held record only when the first held record with its
+  // stamp has the same samples; later records with that stamp are not looked at.
+  bool IsDuplicate(const AccidentLogRecord& candidate) const;
+  void Add(const AccidentLogRecord& record);
+  // Stable at minute resolution: records of one local minute keep arrival order.
+  void Sort();
+
   std::vector<AccidentLogRecord> records_;
+  // Stamp -> position of the first record in list order with that stamp, so
+  // that the duplicate test is a look-up rather than a walk of the list.
+  std::unordered_map<uint32_t, size_t> firstByStamp_;
 };
 
 }  // namespace tv
