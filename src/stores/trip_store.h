@@ -4,6 +4,7 @@
 #define TVSDK_STORES_TRIP_STORE_H
 
 #include <cstdint>
+#include <vector>
 
 #include "TellvarSDK.h"
 #include "stores/log_store.h"
@@ -16,6 +17,23 @@ enum class SpeedEventKind : uint32_t {
   kExtremeBrake = 12,
   kHardAccel = 13,
   kExtremeAccel = 14,
+};
+
+constexpr int32_t kChannelCount = 5;
+
+// Samples of one trip, contiguous per channel and in arrival order. Values
+// are raw (after the adjustments made on arrival); every read scales a copy.
+struct SampleChannelSet {
+  std::vector<SampleRecord> channels[kChannelCount];
+};
+
+// Speed points of one trip for one event kind, placed on the trip's channel-0
+// sample grid: a point's time is slotIndex * slotStep after the trip start.
+struct SpeedEventSeries {
+  std::vector<uint32_t> pointSpeeds;  // km/h
+  std::vector<int32_t> slotIndexes;   // as long as pointSpeeds
+  double slotStep = 0.0;              // 0.0 until the trip closes
+  uint32_t tripStartTime = 0;
 };
 
 class TripStore : public LogStore {
@@ -32,6 +50,49 @@ class TripStore : public LogStore {
   void CloseOnDisconnect(const LogRecordEntry* entry);
   // A type-19 record paired with the event kind that preceded it.
   void AddSpeedPoint(SpeedEventKind kind, const LogRecordEntry* entry);
+
+  // -1 for a channel outside 0 to 4, else its number of samples.
+  static int32_t ChannelSampleCount(const SampleChannelSet& set, int32_t channel);
+  static int32_t TotalSampleCount(const SampleChannelSet& set);
+  // Length of a trip as hour, minute and second; all zero when either time
+  // cannot be converted or the end lies before the start.
+  static DateTimeFields TripDuration(const DateTimeFields& start, const DateTimeFields& end);
+
+  // Closed trips, in closing order; a trip index is a position here.
+  const std::vector<TripRecord>& Trips() const { return trips_; }
+  const std::vector<SampleChannelSet>& ChannelSets() const { return channelSets_; }
+  // One series per trip started and not discarded, the open trip's included;
+  // null for kNone.
+  const std::vector<SpeedEventSeries>* Series(SpeedEventKind kind) const;
+  // Channels of the current (open or closed) trip, or null when there is none.
+  const SampleChannelSet* CurrentChannels() const;
+
+ private:
+  enum class State { kNone, kOpen, kClosed };
+
+  TripRecord* CurrentTrip();
+  SampleChannelSet* CurrentChannelsMutable();
+  std::vector<SpeedEventSeries>* SeriesMutable(SpeedEventKind kind);
+
+  void StartTrip(const uint8_t* payload);
+  void EndTrip(const uint8_t* payload);
+  void AddSample(const uint8_t* payload);
+  void AddGap(const uint8_t* payload);
+  void CountEvent(SpeedEventKind kind);
+  void SetMaxSpeed(const uint8_t* payload);
+  void CloseCurrentTrip();
+  void DiscardCurrentTrip();
+  // First channel configured for `code`, or -1.
+  int32_t ChannelOfCode(int32_t code);
+
+  State state_ = State::kNone;
+  // The open trip lives here; closing moves it to the back of the lists below.
+  TripRecord openTrip_{};
+  SampleChannelSet openChannels_;
+  std::vector<TripRecord> trips_;
+  std::vector<SampleChannelSet> channelSets_;
+  std::vector<SpeedEventSeries> series_[4];  // hard brake, extreme brake, hard accel, extreme accel
+  uint32_t gapCounts_[kChannelCount] = {};
 };
 
 }  // namespace tv
