@@ -1,0 +1,111 @@
+// ImportLogs: a saved log file stands in for the logger's main log. It has no
+// accident data, so the accident store is never touched.
+#include "acquire/import.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "TellvarSDK.h"
+#include "acquire/dispatch.h"
+#include "acquire/hex_reader.h"
+#include "device/device.h"
+#include "frame/guard.h"
+#include "platform/platform.h"
+
+namespace tv {
+namespace {
+
+// Large reads: a log file of a few megabytes takes a handful of system calls.
+constexpr size_t kReadChunk = 256 * 1024;
+
+class OpenFile {
+ public:
+  explicit OpenFile(platform::FileHandle* handle) : handle_(handle) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (handle_) platform::Files().close(handle_);
+  }
+  platform::FileHandle* get() const { return handle_; }
+
+ private:
+  platform::FileHandle* handle_;
+};
+
+struct ImageBlock {
+  void* block = nullptr;
+  ~ImageBlock() { std::free(block); }
+};
+
+bool ImportLog(const char* path) {
+  uint8_t* image = nullptr;
+  size_t capacity = 0;
+  if (!ReadLogFile(path, &image, &capacity)) return false;
+  ImageBlock imageBlock{image};
+
+  LogRecordEntry* entries = nullptr;
+  int32_t count = -1;
+  const int32_t decoded = Device().TellvarGetLogRecords(image, &entries, &count);
+  struct StreamRelease {
+    LogRecordEntry*& entries;
+    int32_t& count;
+    bool payloadsHeld = true;
+    ~StreamRelease() {
+      if (payloadsHeld) FreeLogRecordPayloads(entries, count);
+      ReleaseDeviceBlock(entries);
+    }
+  } stream{entries, count};
+  if (decoded != 0) return false;
+
+  DispatchLogRecords(entries, count);
+  stream.payloadsHeld = false;
+  FreeLogRecordPayloads(entries, count);
+  return true;
+}
+
+}  // namespace
+
+bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
+  *image = nullptr;
+  *capacity = 0;
+  if (!path) return false;
+  const platform::FileOps& files = platform::Files();
+  OpenFile file(files.open(path));
+  if (!file.get()) return false;
+  uint64_t size = 0;
+  if (!files.size(file.get(), &size)) return false;
+  const size_t bytes = HexImageCapacity(size);
+  if (bytes == 0) return false;
+
+  // Zeroed, because the decoder may look at the whole block and only the
+  // decoded bytes at its start are defined.
+  auto* buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (!buffer) return false;
+  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kReadChunk]);
+  if (!chunk) {
+    std::free(buffer);
+    return false;
+  }
+  HexLogReader reader(buffer, bytes);
+  for (;;) {
+    const int64_t got = files.read(file.get(), chunk.get(), kReadChunk);
+    if (got == 0) break;
+    if (got < 0) {
+      // A file that cannot be read to its end gives no image at all: half a
+      // log would go to the stores as if it were the whole one.
+      std::free(buffer);
+      return false;
+    }
+    reader.Feed(chunk.get(), static_cast<size_t>(got));
+  }
+  *image = buffer;
+  *capacity = bytes;
+  return true;
+}
+
+}  // namespace tv
+
+TVSDK_API TvBool TVSDK_CALL ImportLogs(const char* fileName) {
+  return tv::Guarded<TvBool>(0, [fileName] { return static_cast<TvBool>(tv::ImportLog(fileName)); });
+}
