@@ -1,0 +1,19 @@
+// The two system services the simulated logger needs beyond the C++ library.
+// posix/ and win32/ implement them; the build picks one.
+#ifndef TELLVAR_SIM_PLATFORM_H
+#define TELLVAR_SIM_PLATFORM_H
+
+#include <cstddef>
+
+namespace tv::sim::platform {
+
+// Usable size of a block from the C runtime heap that the SDK shares.
+size_t HeapBlockSize(const void* block);
+
+// Sets an environment variable of the process (null or empty value: unsets
+// it), as the runtime's getenv sees it. For tests.
+void SetEnvironment(const char* name, const char* value);
+
+}  // namespace tv::sim::platform
+
+#endif
