@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TellvarSDK.h"
+#include "acquire/fakes.h"
+#include "acquire/import.h"
+#include "frame/state.h"
+#include "platform/platform.h"
+#include "stores/accident_store.h"
+#include "stores/activity_store.h"
+
+namespace {
+
+using tvtest::BlockLedger;
+using tvtest::FakeLogger;
+using tvtest::RecordingReceivers;
+using tvtest::StampPayload;
+
+// A file on disk for the length of a test.
+class TextFile {
+ public:
+  TextFile(const std::string& name, const std::string& text) : name_(name) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  }
+  ~TextFile() { std::remove(name_.c_str()); }
+  const char* path() const { return name_.c_str(); }
+
+ private:
+  std::string name_;
+};
+
+bool Exists(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// A file held in memory whose steps can be made to fail.
+struct FakeFile {
+  static inline std::string text;
+  static inline bool failOpen = false, failSize = false;
+  static inline int failReadAt = 0;  // k-th read fails (from 1); 0 never
+  static inline int reads = 0, opens = 0, closes = 0;
+  static inline size_t offset = 0, largestRequest = 0;
+
+  static void Reset(const std::string& content) {
+    text = content;
+    failOpen = failSize = false;
+    failReadAt = reads = opens = closes = 0;
+    offset = largestRequest = 0;
+  }
+  static tv::platform::FileHandle* Open(const char*) {
+    if (failOpen) return nullptr;
+    ++opens;
+    offset = 0;
+    return reinterpret_cast<tv::platform::FileHandle*>(&text);
+  }
+  static bool Size(tv::platform::FileHandle*, uint64_t* bytes) {
+    if (failSize) return false;
+    *bytes = text.size();
+    return true;
+  }
+  static int64_t Read(tv::platform::FileHandle*, void* buffer, size_t capacity) {
+    largestRequest = std::max(largestRequest, capacity);
+    if (++reads == failReadAt) return -1;
+    const size_t n = std::min(capacity, text.size() - offset);
+    std::memcpy(buffer, text.data() + offset, n);
+    offset += n;
+    return static_cast<int64_t>(n);
+  }
+  static void Close(tv::platform::FileHandle*) { ++closes; }
+};
+
+const tv::platform::FileOps kFakeFiles = {&FakeFile::Open, &FakeFile::Size, &FakeFile::Read,
+                                          &FakeFile::Close};
+
+class FakeFiles {
+ public:
+  explicit FakeFiles(const std::string& content) {
+    FakeFile::Reset(content);
+    previous_ = tv::platform::SetFilesForTesting(&kFakeFiles);
+  }
+  ~FakeFiles() { tv::platform::SetFilesForTesting(previous_); }
+
+ private:
+  const tv::platform::FileOps* previous_;
+};
+
+TEST(Import, ImageHoldsTheFileBytesInAZeroedBlockOfAThirdOfTheSize) {
+  // 300 characters: a run of 4A 4B, then padding that holds no colon.
+  std::string text = "00000000: 4A 4B\r\n";
+  text += std::string(300 - text.size(), '.');
+  TextFile file("import_image_size.hex", text);
+  uint8_t* image = nullptr;
+  size_t capacity = 0;
+  ASSERT_TRUE(tv::ReadLogFile(file.path(), &image, &capacity));
+  EXPECT_EQ(capacity, 101u);
+  ASSERT_GE(tv::platform::HeapBlockSize(image), 101u);
+  EXPECT_EQ(image[0], 0x4A);
+  EXPECT_EQ(image[1], 0x4B);
+  // The decoder may read the whole block: nothing past the bytes is garbage.
+  for (size_t i = 2; i < tv::platform::HeapBlockSize(image); ++i) ASSERT_EQ(image[i], 0) << i;
+  std::free(image);
+}
+
+TEST(Import, MissingFileFailsAndCreatesNothing) {
+  const char* path = "import_no_such_file.hex";
+  std::remove(path);
+  BlockLedger ledger;
+  FakeLogger logger(ledger);
+  EXPECT_EQ(ImportLogs(path), 0);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(logger.logRecordsCalls, 0);
+  EXPECT_EQ(ImportLogs(nullptr), 0);
+}
+
+TEST(Import, FileStepFailuresEndTheImportBeforeTheDecoder) {
+  struct Case {
+    const char* name;
+    bool failOpen, failSize;
+    int failReadAt;
+  };
+  const Case cases[] = {
+      {"open", true, false, 0},
+      {"size", false, true, 0},
+      {"first read", false, false, 1},
+      {"a read after data", false, false, 2},
+  };
+  // Large enough to take more than one read.
+  std::string text;
+  while (text.size() < 600 * 1024) text += "00000000: 4A 4B 4C 4D\r\n";
+  tv::ClearAllStores();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockLedger ledger;
+    FakeLogger logger(ledger);
+    logger.stream = {{0, StampPayload(1)}};
+    FakeFiles files(text);
+    FakeFile::failOpen = c.failOpen;
+    FakeFile::failSize = c.failSize;
+    FakeFile::failReadAt = c.failReadAt;
+    tv::SetLastResultCode(99);
+    EXPECT_EQ(ImportLogs("any"), 0);
+    EXPECT_EQ(logger.logRecordsCalls, 0);
+    EXPECT_EQ(FakeFile::closes, FakeFile::opens);
+    EXPECT_EQ(tv::Activities().GetNumRecs(), 0);
+    EXPECT_EQ(tv::LastResultCode(), 99);
+  }
+}
+
+TEST(Import, ReadsTheFileInLargeBlocks) {
+  std::string text;
+  while (text.size() < 1024 * 1024) text += "00000000: 4A 4B 4C 4D 4E 4F 50 51 (JKLMNOPQ)\r\n";
+  BlockLedger ledger;
+  FakeLogger logger(ledger);
+  logger.imageBytesToKeep = 3;
+  FakeFiles files(text);
+  ASSERT_EQ(ImportLogs("big"), 1);
+  EXPECT_GE(FakeFile::largestRequest, 64u * 1024);
+  EXPECT_LE(FakeFile::reads, 1 + static_cast<int>(text.size() / FakeFile::largestRequest) + 1);
+  EXPECT_EQ(logger.lastImage, (std::vector<uint8_t>{0x4A, 0x4B, 0x4C}));
+  EXPECT_EQ(FakeFile::closes, 1);
+}
+
+TEST(Import, DecodedStreamIsDispatchedAndReleasedWithoutTouchingAccidents) {
+  tv::ClearAllStores();
+  BlockLedger ledger;
+  FakeLogger logger(ledger);
+  logger.stream = {{0, StampPayload(10)}, {12, {}}, {19, StampPayload(80)}, {30, {1}}};
+  logger.area1 = {AccidentLogRecord{77, {}}};
+  logger.imageBytesToKeep = 2;
+  TextFile file("import_dispatch.hex", "00000000: 54 56\r\n");
+  {
+    RecordingReceivers rec;
+    tv::SetLastResultCode(55);
+    ASSERT_EQ(ImportLogs(file.path()), 1);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"A0", "T12", "T19", "S12:19"}));
+    EXPECT_EQ(tv::LastResultCode(), 55);
+  }
+  EXPECT_EQ(logger.lastImage, (std::vector<uint8_t>{0x54, 0x56}));
+  EXPECT_EQ(ledger.Outstanding(), 0u);
+}
+
+TEST(Import, RejectedImageReleasesWhatTheDecoderLeftAndChangesNothing) {
+  TextFile file("import_rejected.hex", "00000000: 54 56\r\n");
+  for (bool delivered : {false, true}) {
+    SCOPED_TRACE(delivered ? "stream delivered anyway" : "nothing delivered");
+    tv::ClearAllStores();
+    BlockLedger ledger;
+    FakeLogger logger(ledger);
+    logger.stream = {{0, StampPayload(10)}, {9, {1, 2, 3, 4, 5, 6, 7, 8}}};
+    logger.failAt = FakeLogger::kLogRecords;
+    logger.deliverBeforeFailing = delivered;
+    RecordingReceivers rec;
+    EXPECT_EQ(ImportLogs(file.path()), 0);
+    EXPECT_TRUE(rec.log.empty());
+    EXPECT_EQ(ledger.Outstanding(), 0u);
+  }
+}
+
+TEST(Import, TwoImportsHoldEveryActivityTwice) {
+  tv::ClearAllStores();
+  BlockLedger ledger;
+  FakeLogger logger(ledger);
+  logger.stream = {{0, StampPayload(10)}, {1, StampPayload(20)}, {5, StampPayload(30)}};
+  TextFile file("import_twice.hex", "00000000: 54 56\r\n");
+  ASSERT_EQ(ImportLogs(file.path()), 1);
+  ASSERT_EQ(ImportLogs(file.path()), 1);
+  ASSERT_EQ(GetNumActivityRecs(), 6);
+  for (int32_t i = 0; i < 6; ++i) {
+    ActivityRecord record;
+    ASSERT_EQ(GetActivityRecord(i, &record), 1);
+    EXPECT_EQ(record.activityCode, (std::vector<int32_t>{0, 1, 5})[static_cast<size_t>(i % 3)]);
+  }
+  EXPECT_EQ(tv::Accidents().Count(), 0);
+  ClearAllLogFiles();
+  EXPECT_EQ(GetNumActivityRecs(), 0);
+}
+
+}  // namespace
