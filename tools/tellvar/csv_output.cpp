@@ -1,0 +1,172 @@
+#include <functional>
+#include <map>
+
+#include "output.h"
+#include "text.h"
+
+namespace tellvar {
+namespace {
+
+using Row = std::vector<std::string>;
+
+std::string Field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void Line(const Row& row, std::string* out) {
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) *out += ',';
+    *out += Field(row[i]);
+  }
+  *out += '\n';
+}
+
+// Missing values are empty fields; numbers read back exactly.
+std::string Number(double value) { return IsNoData(value) ? "" : ExactNumber(value); }
+std::string Text(const std::string& text) { return IsPlaceholder(text) ? "" : text; }
+std::string Iso(const Stamp& s) { return IsoText(s.fields); }
+
+void Trips(const Log& log, std::string* out) {
+  Row header = {"trip", "start", "end", "start_date", "start_time", "end_date", "end_time",
+                "duration_seconds", "distance", "distance_unit", "max_speed", "avg_speed",
+                "speed_unit", "hard_brakes", "extreme_brakes", "hard_accels", "extreme_accels",
+                "disconnected", "vin", "mode"};
+  for (int c = 0; c < 5; ++c) {
+    const std::string p = "ch" + std::to_string(c) + "_";
+    for (const char* name : {"code", "parameter", "units", "interval", "samples"}) header.push_back(p + name);
+  }
+  Line(header, out);
+  for (size_t t = 0; t < log.trips.size(); ++t) {
+    const Trip& trip = log.trips[t];
+    const TripRecord& r = trip.record;
+    const int seconds = r.duration.hour * 3600 + r.duration.minute * 60 + r.duration.second;
+    Row row = {std::to_string(t + 1), Iso(trip.start), Iso(trip.end), trip.start.date,
+               trip.start.time, trip.end.date, trip.end.time, std::to_string(seconds),
+               Number(r.distance), log.units.distance, Number(r.maxSpeed), Number(r.avgSpeed),
+               log.units.velocity, std::to_string(r.hardBrakeCount),
+               std::to_string(r.extremeBrakeCount), std::to_string(r.hardAccelCount),
+               std::to_string(r.extremeAccelCount), r.disconnected ? "1" : "0", trip.vin,
+               std::to_string(r.mode)};
+    for (const Channel& ch : trip.channels) {
+      row.push_back(std::to_string(ch.configuredCode));
+      row.push_back(Text(ch.name));
+      row.push_back(Text(ch.units));
+      row.push_back(std::to_string(ch.interval));
+      row.push_back(std::to_string(ch.samples.size()));
+    }
+    Line(row, out);
+  }
+}
+
+void Samples(const Log& log, std::string* out) {
+  Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value"}, out);
+  for (size_t t = 0; t < log.trips.size(); ++t) {
+    for (int c = 0; c < 5; ++c) {
+      const Channel& ch = log.trips[t].channels[c];
+      for (size_t s = 0; s < ch.samples.size(); ++s) {
+        const Sample& sample = ch.samples[s];
+        Line({std::to_string(t + 1), std::to_string(c), std::to_string(s),
+              std::to_string(sample.code), Text(ch.name), Text(ch.units),
+              ExactNumber(static_cast<double>(sample.timeOffset)), Number(sample.value)},
+             out);
+      }
+    }
+  }
+}
+
+void SpeedEvents(const Log& log, std::string* out) {
+  Line({"trip", "kind", "index", "time", "date", "time_of_day", "speed", "speed_unit"}, out);
+  for (size_t t = 0; t < log.trips.size(); ++t) {
+    for (int k = 0; k < kSpeedEventKinds; ++k) {
+      const auto& points = log.trips[t].speedEvents[k];
+      for (size_t i = 0; i < points.size(); ++i) {
+        Line({std::to_string(t + 1), SpeedEventKindKey(k), std::to_string(i), Iso(points[i].time),
+              points[i].time.date, points[i].time.time, Number(points[i].speed), log.units.velocity},
+             out);
+      }
+    }
+  }
+}
+
+void ActivityTable(const Log& log, std::string* out) {
+  Line({"index", "time", "date", "time_of_day", "code", "description"}, out);
+  for (size_t i = 0; i < log.activity.size(); ++i) {
+    const Activity& a = log.activity[i];
+    Line({std::to_string(i), Iso(a.time), a.time.date, a.time.time, std::to_string(a.code),
+          a.description},
+         out);
+  }
+}
+
+void AccidentTable(const Log& log, std::string* out) {
+  Row header = {"accident", "time", "date", "time_of_day", "max_speed", "speed_unit"};
+  for (int k = 0; k < 20; ++k) header.push_back("speed_" + std::to_string(k));
+  Line(header, out);
+  for (size_t i = 0; i < log.accidents.size(); ++i) {
+    const Accident& a = log.accidents[i];
+    Row row = {std::to_string(i + 1), Iso(a.time), a.time.date, a.time.time, Number(a.maxSpeed),
+               log.units.velocity};
+    for (double speed : a.speeds) row.push_back(Number(speed));
+    Line(row, out);
+  }
+}
+
+void TroubleCodeTable(const Log& log, std::string* out) {
+  Line({"index", "time", "date", "time_of_day", "number", "code", "description", "freeze_frame",
+        "fuel_pressure", "intake_manifold_pressure", "pressure_unit", "coolant_temperature",
+        "temperature_unit", "engine_load", "engine_speed", "engine_speed_unit", "vehicle_speed",
+        "speed_unit", "short_term_fuel_trim_bank1", "short_term_fuel_trim_bank2",
+        "long_term_fuel_trim_bank1", "long_term_fuel_trim_bank2", "fuel_system1_status",
+        "fuel_system2_status"},
+       out);
+  const UnitTexts& u = log.units;
+  for (size_t i = 0; i < log.troubleCodes.size(); ++i) {
+    const TroubleCode& tc = log.troubleCodes[i];
+    const DiagnosticRecord& r = tc.record;
+    Line({std::to_string(i), Iso(tc.time), tc.time.date, tc.time.time, std::to_string(tc.number),
+          tc.code, Text(tc.description), tc.hasFreezeFrame ? "1" : "0", Number(r.fuelPressure),
+          Number(r.intakeManifoldPressure), u.pressure, Number(r.coolantTemperature),
+          u.temperature, Number(r.engineLoad), Number(r.engineSpeed), u.angularVelocity,
+          Number(r.vehicleSpeed), u.velocity, Number(r.shortTermFuelTrimBank1),
+          Number(r.shortTermFuelTrimBank2), Number(r.longTermFuelTrimBank1),
+          Number(r.longTermFuelTrimBank2), Text(tc.fuelSystem1), Text(tc.fuelSystem2)},
+         out);
+  }
+}
+
+using Writer = void (*)(const Log&, std::string*);
+const std::vector<std::pair<std::string, Writer>>& Writers() {
+  static const std::vector<std::pair<std::string, Writer>> writers = {
+      {"trips", Trips},           {"samples", Samples},
+      {"speed-events", SpeedEvents}, {"activity", ActivityTable},
+      {"accidents", AccidentTable}, {"trouble-codes", TroubleCodeTable},
+  };
+  return writers;
+}
+
+}  // namespace
+
+const std::vector<std::string>& CsvTables() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const auto& w : Writers()) list.push_back(w.first);
+    return list;
+  }();
+  return names;
+}
+
+std::string CsvTable(const Log& log, const std::string& table) {
+  std::string out;
+  for (const auto& w : Writers()) {
+    if (w.first == table) w.second(log, &out);
+  }
+  return out;
+}
+
+}  // namespace tellvar

@@ -1,0 +1,192 @@
+#include "log.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "text.h"
+
+namespace tellvar {
+namespace {
+
+using CountFn = int32_t(TVSDK_CALL*)(int32_t);
+using PointFn = TvBool(TVSDK_CALL*)(int32_t, int32_t, SpeedRecord*);
+
+struct SpeedEventExports {
+  CountFn count;
+  PointFn get;
+};
+
+const SpeedEventExports kSpeedEventExports[kSpeedEventKinds] = {
+    {GetNumHardBrakeSpeedRecs, GetHardBrakeSpeedRecord},
+    {GetNumExtremeBrakeSpeedRecs, GetExtremeBrakeSpeedRecord},
+    {GetNumHardAccelSpeedRecs, GetHardAccelSpeedRecord},
+    {GetNumExtremeAccelSpeedRecs, GetExtremeAccelSpeedRecord},
+};
+
+std::string Trimmed(std::string text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+[[noreturn]] void Refused(const std::string& what) {
+  throw ToolError("the SDK refused to give " + what + " that its count includes; the log was not read");
+}
+
+int32_t Count(int32_t count, const std::string& what) {
+  if (count < 0) throw ToolError("the SDK gave no count of " + what);
+  return count;
+}
+
+}  // namespace
+
+const char* SpeedEventKindKey(int kind) {
+  static const char* const keys[] = {"hardBrake", "extremeBrake", "hardAccel", "extremeAccel"};
+  return keys[kind];
+}
+
+const char* SpeedEventKindLabel(int kind) {
+  static const char* const labels[] = {"Hard brake", "Extreme brake", "Hard acceleration",
+                                       "Extreme acceleration"};
+  return labels[kind];
+}
+
+bool IsPlaceholder(const std::string& text) { return text == "-----"; }
+bool IsNoData(double value) { return value == TVSDK_NO_DATA_VALUE; }
+
+Stamp MakeStamp(const DateTimeFields& fields, const DateStyle& style) {
+  // GetDateStr and GetTimeStr do no range check: leave room for any field.
+  char date[64] = {};
+  char time[64] = {};
+  GetDateStr(&fields, date, style.order);
+  GetTimeStr(&fields, time, style.clock);
+  Stamp stamp;
+  stamp.fields = fields;
+  stamp.date = Trimmed(Utf8FromCp1252(date, sizeof date));
+  stamp.time = Trimmed(Utf8FromCp1252(time, sizeof time));
+  return stamp;
+}
+
+std::string IsoText(const DateTimeFields& f) {
+  if (f.year < 0 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 ||
+      f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59 || f.second < 0 || f.second > 60) {
+    return "";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hour,
+                f.minute, f.second);
+  return text;
+}
+
+UnitTexts CurrentUnitTexts() {
+  auto text = [](char* (TVSDK_CALL * getter)(char*)) {
+    char buffer[64] = {};
+    getter(buffer);
+    return Utf8FromCp1252(buffer, sizeof buffer);
+  };
+  UnitTexts units;
+  units.temperature = text(GetTempUnitStr);
+  units.velocity = text(GetVelocityUnitStr);
+  units.angularVelocity = text(GetAngleVelocityUnitStr);
+  units.distance = text(GetDistanceUnitStr);
+  units.voltage = text(GetVoltageUnitStr);
+  units.acceleration = text(GetAccelerationUnitStr);
+  units.massFlow = text(GetMassFlowUnitStr);
+  units.pressure = text(GetPressureUnitStr);
+  units.angle = text(GetAngleUnitStr);
+  return units;
+}
+
+Log ReadLog(const DateStyle& style) {
+  Log log;
+  log.units = CurrentUnitTexts();
+
+  const int32_t tripCount = Count(GetNumTripRecs(), "trips");
+  for (int32_t t = 0; t < tripCount; ++t) {
+    Trip trip;
+    if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
+    trip.start = MakeStamp(trip.record.startTime, style);
+    trip.end = MakeStamp(trip.record.endTime, style);
+    const auto* vin = reinterpret_cast<const char*>(trip.record.vin);
+    trip.vin = Trimmed(Utf8FromCp1252(vin, sizeof trip.record.vin));
+    for (int32_t c = 0; c < 5; ++c) {
+      Channel& channel = trip.channels[c];
+      channel.configuredCode = trip.record.paramCodes[c];
+      channel.interval = trip.record.intervals[c];
+      channel.sampleCode = GetParameterCode(t, c);
+      char name[128] = {};
+      char units[64] = {};
+      GetParameterNameByIndex(t, c, name);
+      GetParameterUnitsByIndex(t, c, units);
+      channel.name = Utf8FromCp1252(name, sizeof name);
+      channel.units = Utf8FromCp1252(units, sizeof units);
+      const int32_t samples =
+          Count(GetNumTripSamples(t, c), "samples of trip " + std::to_string(t + 1));
+      channel.samples.reserve(samples);
+      for (int32_t s = 0; s < samples; ++s) {
+        SampleRecord record{};
+        if (!GetSampleRecord(t, c, s, &record)) {
+          Refused("sample " + std::to_string(s) + " of channel " + std::to_string(c) +
+                  " of trip " + std::to_string(t + 1));
+        }
+        channel.samples.push_back({record.code, record.timeOffset, record.value});
+      }
+    }
+    for (int k = 0; k < kSpeedEventKinds; ++k) {
+      // A trip without a series of a kind has no points of it.
+      const int32_t points = kSpeedEventExports[k].count(t);
+      for (int32_t p = 0; p < points; ++p) {
+        SpeedRecord record{};
+        if (!kSpeedEventExports[k].get(t, p, &record)) {
+          Refused(std::string(SpeedEventKindLabel(k)) + " point " + std::to_string(p) +
+                  " of trip " + std::to_string(t + 1));
+        }
+        trip.speedEvents[k].push_back({MakeStamp(record.dateTime, style), record.speed});
+      }
+    }
+    log.trips.push_back(std::move(trip));
+  }
+
+  const int32_t activityCount = Count(GetNumActivityRecs(), "activity entries");
+  for (int32_t i = 0; i < activityCount; ++i) {
+    ActivityRecord record{};
+    if (!GetActivityRecord(i, &record)) Refused("activity entry " + std::to_string(i));
+    log.activity.push_back({MakeStamp(record.dateTime, style), record.activityCode,
+                            Utf8FromCp1252(record.description, sizeof record.description)});
+  }
+
+  const int32_t accidentCount = Count(GetNumAccidentRecs(), "accidents");
+  for (int32_t i = 0; i < accidentCount; ++i) {
+    AccidentRecord record{};
+    if (!GetAccidentRecord(i, &record)) Refused("accident " + std::to_string(i));
+    Accident accident;
+    accident.time = MakeStamp(record.dateTime, style);
+    accident.maxSpeed = record.maxSpeed;
+    std::memcpy(accident.speeds.data(), record.speeds, sizeof record.speeds);
+    log.accidents.push_back(accident);
+  }
+
+  const int32_t diagnosticCount = Count(GetNumDiagnosticRecs(), "trouble codes");
+  for (int32_t i = 0; i < diagnosticCount; ++i) {
+    TroubleCode code;
+    if (!GetTroubleCode(i, &code.number)) Refused("trouble code " + std::to_string(i));
+    char text[32] = {};
+    if (GetTroubleCodeStr(i, text)) code.code = Utf8FromCp1252(text, sizeof text);
+    char description[256] = {};
+    GetDiagnosticDescription(i, description);
+    code.description = Utf8FromCp1252(description, sizeof description);
+    // False also means "no freeze frame": the record then holds the time and texts.
+    std::memset(&code.record, 0, sizeof code.record);
+    code.hasFreezeFrame = GetDiagnosticRecord(i, &code.record) != 0;
+    code.time = MakeStamp(code.record.dateTime, style);
+    code.fuelSystem1 =
+        Utf8FromCp1252(code.record.fuelSystem1Status, sizeof code.record.fuelSystem1Status);
+    code.fuelSystem2 =
+        Utf8FromCp1252(code.record.fuelSystem2Status, sizeof code.record.fuelSystem2Status);
+    log.troubleCodes.push_back(std::move(code));
+  }
+  return log;
+}
+
+}  // namespace tellvar

@@ -1,0 +1,128 @@
+// The decoded log as the SDK's exports give it, read once in full so that
+// every output format shows the same data, and a failed read shows nothing.
+#ifndef TELLVAR_TOOL_LOG_H
+#define TELLVAR_TOOL_LOG_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TellvarSDK.h"
+
+namespace tellvar {
+
+// A failure worth one line to the user; the tool exits non-zero.
+class ToolError : public std::runtime_error {
+ public:
+  explicit ToolError(const std::string& message, int status = 1)
+      : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// How dates and times are rendered: the SDK's GetDateStr order and GetTimeStr clock.
+struct DateStyle {
+  int32_t order = 4;  // 2 month/day/year, 3 day/month/year, 4 year/month/day
+  int32_t clock = 1;  // 0 12-hour, 1 24-hour
+};
+
+struct Stamp {
+  DateTimeFields fields{};
+  std::string date;  // GetDateStr
+  std::string time;  // GetTimeStr, leading blank removed
+};
+
+struct Sample {
+  int32_t code = -1;
+  float timeOffset = 0;
+  double value = 0;
+};
+
+struct Channel {
+  int32_t configuredCode = -1;  // from the trip's configuration
+  int32_t sampleCode = -1;      // GetParameterCode: the first sample's code
+  int32_t interval = -1;
+  std::string name;             // GetParameterNameByIndex, "-----" when none
+  std::string units;            // GetParameterUnitsByIndex, "-----" when none
+  std::vector<Sample> samples;
+};
+
+enum class SpeedEventKind { kHardBrake, kExtremeBrake, kHardAccel, kExtremeAccel };
+inline constexpr int kSpeedEventKinds = 4;
+const char* SpeedEventKindKey(int kind);   // JSON and CSV: "hardBrake", ...
+const char* SpeedEventKindLabel(int kind);  // text: "Hard brake", ...
+
+struct SpeedPoint {
+  Stamp time;
+  double speed = 0;
+};
+
+struct Trip {
+  TripRecord record{};
+  Stamp start;
+  Stamp end;
+  std::string vin;
+  std::array<Channel, 5> channels;
+  std::array<std::vector<SpeedPoint>, kSpeedEventKinds> speedEvents;
+};
+
+struct Activity {
+  Stamp time;
+  int32_t code = 0;
+  std::string description;
+};
+
+struct Accident {
+  Stamp time;
+  double maxSpeed = 0;
+  std::array<double, 20> speeds{};  // sample 0 first; TVSDK_NO_DATA_VALUE where missing
+};
+
+struct TroubleCode {
+  Stamp time;
+  uint32_t number = 0;
+  std::string code;         // empty when the number has no code text
+  std::string description;  // "-----" when none
+  bool hasFreezeFrame = false;
+  DiagnosticRecord record{};
+  std::string fuelSystem1;
+  std::string fuelSystem2;
+};
+
+struct UnitTexts {
+  std::string temperature, velocity, angularVelocity, distance, voltage, acceleration, massFlow,
+      pressure, angle;
+};
+
+struct Log {
+  std::string sourceKind;  // "file" or "logger"
+  std::string source;      // the path or the port name
+  UnitTexts units;
+  std::vector<Trip> trips;
+  std::vector<Activity> activity;
+  std::vector<Accident> accidents;
+  std::vector<TroubleCode> troubleCodes;
+};
+
+// Reads everything the stores hold, with the current unit selection.
+// Throws ToolError when an export refuses an index its count allowed.
+Log ReadLog(const DateStyle& style);
+
+Stamp MakeStamp(const DateTimeFields& fields, const DateStyle& style);
+UnitTexts CurrentUnitTexts();
+// "2006-09-05T14:07:00", or "" for fields that make no date (the SDK's
+// fallback for a stamp it could not convert).
+std::string IsoText(const DateTimeFields& fields);
+
+// The SDK's placeholder for a missing name or description.
+bool IsPlaceholder(const std::string& text);
+bool IsNoData(double value);
+
+}  // namespace tellvar
+
+#endif

@@ -1,0 +1,220 @@
+// tellvar: reports of the logger's decoded log, and the logger itself, from
+// the command line. Everything goes through the SDK's exported interface.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "TellvarSDK.h"
+#include "device.h"
+#include "log.h"
+#include "os.h"
+#include "output.h"
+#include "simulate.h"
+#include "units.h"
+
+namespace tellvar {
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+struct ReportOptions {
+  std::string file;
+  int32_t port = 1;
+  std::string format = "text";
+  std::string table;
+  std::string dateOrder = "ymd";
+  bool twelveHour = false;
+  UnitOptions units;
+};
+
+void Acquire(const ReportOptions& options, Log* log) {
+  if (!options.file.empty()) {
+    // ImportLogs says only yes or no; find out first whether the file can be read at all.
+    std::FILE* file = std::fopen(options.file.c_str(), "rb");
+    if (file == nullptr) throw ToolError("cannot read " + options.file + ": " + std::strerror(errno));
+    std::fclose(file);
+    if (!ImportLogs(options.file.c_str())) {
+      throw ToolError(options.file + " is not a log file: the SDK could not decode it");
+    }
+    log->sourceKind = "file";
+    log->source = options.file;
+    return;
+  }
+  PortSession session(options.port);
+  if (!DownloadLogBuffer()) {
+    throw ToolError("downloading the log from " + session.name() +
+                    " failed (the SDK gives no reason for a failed download)");
+  }
+  log->sourceKind = "logger";
+  log->source = session.name();
+}
+
+std::string Report(const ReportOptions& options) {
+  if (options.format == "csv" && options.table.empty()) {
+    throw ToolError("--format csv needs --table (one of trips, samples, speed-events, activity, "
+                    "accidents, trouble-codes)",
+                    kUsageStatus);
+  }
+  if (options.format != "csv" && !options.table.empty()) {
+    throw ToolError("--table applies to --format csv only", kUsageStatus);
+  }
+  ApplyUnits(options.units);
+  DateStyle style;
+  style.order = options.dateOrder == "mdy" ? 2 : options.dateOrder == "dmy" ? 3 : 4;
+  style.clock = options.twelveHour ? 0 : 1;
+
+  Log source;
+  Acquire(options, &source);
+  Log log = ReadLog(style);
+  log.sourceKind = source.sourceKind;
+  log.source = source.source;
+  if (options.format == "json") return JsonDocument(log);
+  if (options.format == "csv") return CsvTable(log, options.table);
+  return TextReport(log);
+}
+
+std::string VersionText() {
+  char version[32] = {};
+  char date[128] = {};
+  GetSDKVersion(version, date);
+  return std::string("tellvar with TellvarSDK ") + version + " (" + date + ")";
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"tellvar: reports of the Tellvar logger's log, and the logger from the command line.",
+               "tellvar"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", VersionText);
+  app.get_formatter()->column_width(34);
+
+  std::string out;
+
+  // report
+  ReportOptions report;
+  CLI::App* reportCmd = app.add_subcommand(
+      "report", "Report a saved log FILE, or without FILE the log downloaded from the logger.");
+  reportCmd->add_option("FILE", report.file, "Saved hexadecimal log or memory file to import");
+  reportCmd->add_option("--port", report.port, "Logger port 1-255 when no FILE is given (default 1)")
+      ->check(CLI::Range(1, 255));
+  reportCmd->add_option("--format", report.format, "Output: text (default), csv or json")
+      ->check(CLI::IsMember({"text", "csv", "json"}));
+  reportCmd->add_option("--table", report.table,
+                        "CSV table: trips, samples, speed-events, activity, accidents, trouble-codes")
+      ->check(CLI::IsMember(CsvTables()));
+  reportCmd->add_option("--units", report.units.preset, "Unit preset: metric, si or us")
+      ->check(CLI::IsMember({"metric", "si", "us"}));
+  report.units.perCategory.resize(UnitCategories().size());
+  for (size_t i = 0; i < UnitCategories().size(); ++i) {
+    const UnitCategory& category = UnitCategories()[i];
+    reportCmd->add_option("--" + std::string(category.option), report.units.perCategory[i],
+                          std::string("Unit of ") + category.label + ": " + UnitChoices(category));
+  }
+  reportCmd->add_option("--date-order", report.dateOrder, "Dates as ymd (default), mdy or dmy")
+      ->check(CLI::IsMember({"ymd", "mdy", "dmy"}));
+  reportCmd->add_flag("--12h", report.twelveHour, "Times of day on the 12-hour clock");
+
+  // device
+  CLI::App* deviceCmd = app.add_subcommand("device", "Read and change the logger's settings.");
+  deviceCmd->require_subcommand(1);
+  deviceCmd->fallthrough();
+  int32_t port = 1;
+  deviceCmd->add_option("--port", port, "Logger port 1-255 (default 1)")->check(CLI::Range(1, 255));
+  CLI::App* infoCmd = deviceCmd->add_subcommand("info", "Serial number, identity, versions, clock.");
+  CLI::App* clockCmd = deviceCmd->add_subcommand("clock", "The logger's clock, local time.");
+  ClockOptions clock;
+  CLI::App* setClockCmd =
+      deviceCmd->add_subcommand("set-clock", "Set the logger's clock (default: the host's clock).");
+  setClockCmd->add_option("--time", clock.time, "Local time \"YYYY-MM-DD HH:MM:SS\"");
+  CLI::App* configCmd =
+      deviceCmd->add_subcommand("config", "Speed bands, thresholds, channel parameters.");
+  SetConfigOptions config;
+  CLI::App* setConfigCmd = deviceCmd->add_subcommand(
+      "set-config", "Change the configuration; what is not given is kept.");
+  setConfigCmd->add_option("--speed-bands", config.speedBands, "Three speed band limits")
+      ->expected(3)->delimiter(',');
+  setConfigCmd->add_option("--brake-thresholds", config.brakeThresholds, "Two braking thresholds")
+      ->expected(2)->delimiter(',');
+  setConfigCmd->add_option("--accel-thresholds", config.accelThresholds,
+                           "Two acceleration thresholds")
+      ->expected(2)->delimiter(',');
+  setConfigCmd->add_option("--channel", config.channels,
+                           "CHANNEL=CODE[:SECONDS], channel 0-4, code 0-24, 5/10/20/30/60 s");
+  setConfigCmd->add_flag("--progressive", config.progressive, "Leave channel 0 as it is");
+  SwitchOptions switches;
+  CLI::App* switchesCmd =
+      deviceCmd->add_subcommand("switches", "LED, beep, VIN mode, car type, trouble byte.");
+  switchesCmd->add_option("--led", switches.led, "on or off")->check(CLI::IsMember({"on", "off"}));
+  switchesCmd->add_option("--beep", switches.beep, "on or off")->check(CLI::IsMember({"on", "off"}));
+  switchesCmd->add_option("--vin-mode", switches.vinMode, "on or off")
+      ->check(CLI::IsMember({"on", "off"}));
+  switchesCmd->add_option("--car-type", switches.carType, "Car type number")
+      ->check(CLI::NonNegativeNumber);
+  std::string clearWhat;
+  int64_t clearValue = 0;
+  CLI::App* clearCmd = deviceCmd->add_subcommand("clear", "Erase part of the logger's memory.");
+  clearCmd->add_option("WHAT", clearWhat, "logs, accidents or trouble-codes")
+      ->required()
+      ->check(CLI::IsMember({"logs", "accidents", "trouble-codes"}));
+  clearCmd->add_option("--value", clearValue, "Value passed with trouble-codes (default 0)");
+
+  // simulate
+  SimulateOptions simulate;
+  CLI::App* simulateCmd =
+      app.add_subcommand("simulate", "Write a logger memory file from the simulated logger.");
+  simulateCmd->add_option("--out", simulate.out, "File to write")->required();
+  simulateCmd->add_option("--days", simulate.days, "Driving days (default 3)")
+      ->check(CLI::Range(1, 3650));
+  simulateCmd->add_option("--seed", simulate.seed, "Scenario seed (default 1)");
+  simulateCmd->add_option("--scale", simulate.scale, "Trip length factor (default 1)")
+      ->check(CLI::Range(1, 1000));
+  simulateCmd->add_flag("--log", simulate.logOnly,
+                        "Write the log alone, as a logger's saved log (no accident areas)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "tellvar: " << e.what() << " (see tellvar --help)\n";
+    return kUsageStatus;
+  }
+
+  if (reportCmd->parsed()) out = Report(report);
+  if (infoCmd->parsed()) out = DeviceInfo(port);
+  if (clockCmd->parsed()) out = DeviceClock(port);
+  if (setClockCmd->parsed()) out = DeviceSetClock(port, clock);
+  if (configCmd->parsed()) out = DeviceConfig(port);
+  if (setConfigCmd->parsed()) out = DeviceSetConfig(port, config);
+  if (switchesCmd->parsed()) out = DeviceSwitches(port, switches);
+  if (clearCmd->parsed()) out = DeviceClear(port, clearWhat, clearValue);
+  if (simulateCmd->parsed()) out = Simulate(simulate);
+
+  // Written only once complete, so that a failure never leaves half a report.
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) != 0) throw ToolError(std::string("cannot write the output: ") + std::strerror(errno));
+  return 0;
+}
+
+}  // namespace
+}  // namespace tellvar
+
+int main(int argc, char** argv) {
+  tellvar::PrepareStandardOutput();
+  try {
+    return tellvar::Run(argc, argv);
+  } catch (const tellvar::ToolError& e) {
+    std::fprintf(stderr, "tellvar: %s\n", e.what());
+    return e.status();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tellvar: internal error: %s\n", e.what());
+    return 70;
+  }
+}

@@ -1,0 +1,7 @@
+#include "os.h"
+
+namespace tellvar {
+
+void PrepareStandardOutput() {}
+
+}  // namespace tellvar

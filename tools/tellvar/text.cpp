@@ -1,0 +1,102 @@
+#include "text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace tellvar {
+namespace {
+
+// Code points of 0x80 to 0x9F; the rest of the upper half is Latin-1.
+constexpr char32_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::string Utf8FromCp1252(const char* text, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 && byte < 0xA0) {
+      AppendUtf8(kHighControls[byte - 0x80], &out);
+    } else {
+      AppendUtf8(byte, &out);
+    }
+  }
+  return out;
+}
+
+std::string Utf8FromCp1252(const char* text) { return Utf8FromCp1252(text, std::strlen(text)); }
+
+size_t DisplayWidth(const std::string& utf8) {
+  size_t width = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++width;
+  }
+  return width;
+}
+
+std::string ExactNumber(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string FixedNumber(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  // "-0.0" says nothing "0.0" does not.
+  std::string text = buffer;
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+Table::Table(std::vector<std::string> header, std::vector<bool> rightAligned)
+    : header_(std::move(header)), right_(std::move(rightAligned)) {
+  right_.resize(header_.size(), false);
+}
+
+void Table::AddRow(std::vector<std::string> row) {
+  row.resize(header_.size());
+  rows_.push_back(std::move(row));
+}
+
+std::string Table::Render(const std::string& indent) const {
+  std::vector<size_t> widths(header_.size());
+  for (size_t c = 0; c < header_.size(); ++c) widths[c] = DisplayWidth(header_[c]);
+  for (const auto& row : rows_) {
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+  }
+  std::string out;
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string text = indent;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      const std::string pad(widths[c] - DisplayWidth(cells[c]), ' ');
+      if (c > 0) text += "  ";
+      text += right_[c] ? pad + cells[c] : cells[c] + pad;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  };
+  line(header_);
+  for (const auto& row : rows_) line(row);
+  return out;
+}
+
+}  // namespace tellvar
