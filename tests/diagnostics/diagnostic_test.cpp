@@ -144,9 +144,9 @@ TEST_F(DiagnosticStoreTest, CodeTextAndDescription) {
   const struct {
     uint32_t number;
     const char* text;      // null: no code text
-    uint32_t description;  // string id
+    uint32_t description;  // string id, when there is a code text
   } cases[] = {
-      {301, "P0301", 351},  {10, "P0010", 100}, {849, "P0849", 767}, {298, "P0298", 0},
+      {301, "P0301", 351},  {10, "P0010", 100}, {849, "P0849", 767}, {298, "P0298", 349},
       {9, nullptr, 0},      {850, nullptr, 0},  {297, nullptr, 0},   {0, nullptr, 0},
       {0xFFFFFFFFu, nullptr, 0},
   };
@@ -173,7 +173,7 @@ TEST_F(DiagnosticStoreTest, CodeTextAndDescription) {
     EXPECT_STREQ(text, c.text);
     // At most 10 bytes are written.
     EXPECT_EQ(std::string(text + 10, 10), std::string(10, '#'));
-    if (c.description != 0) EXPECT_EQ(description, Resource(c.description));
+    EXPECT_EQ(description, Resource(c.description));
   }
 }
 
