@@ -26,6 +26,12 @@ char* FuelStatusShortText(int32_t statusByte, char* buffer);
 // Long text of a status byte (limit 150).
 char* FuelStatusLongText(int32_t statusByte, char* buffer);
 
+// The texts behind GetParameterName (50 bytes), GetParameterUnits (20 bytes;
+// codes outside 1..24 leave the buffer alone) and GetFuelStatusStr (22 bytes).
+char* ParameterNameText(int32_t code, char* buffer);
+char* ParameterUnitText(int32_t code, char* buffer);
+char* FuelStatusValueText(double value, char* buffer);
+
 }  // namespace tv
 
 #endif

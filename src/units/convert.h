@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "units/units.h"
+
 namespace tv {
 
 double ConvertTemperature(double celsius);
@@ -17,6 +19,9 @@ double ConvertAcceleration(double g);
 double ConvertMassFlow(double gramsPerSecond);
 double ConvertPressure(double kilopascal);
 double ConvertAngle(double degrees);
+
+// The conversion of `category` by its current selection (one of the nine above).
+double ConvertFromNative(UnitCategory category, double value);
 
 double VelocityToKph(double value, int32_t unit);
 double AccelerationToG(double value, int32_t unit);

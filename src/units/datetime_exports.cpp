@@ -1,0 +1,56 @@
+// Time-of-day and date texts. The host's buffers are 9 and 11 bytes; fields
+// in range (and the fallback fields) always fit, and anything longer is cut
+// rather than written past the buffer.
+#include <cstdio>
+
+#include "TellvarSDK.h"
+
+namespace {
+
+constexpr size_t kTimeTextSize = 9;
+constexpr size_t kDateTextSize = 11;
+
+}  // namespace
+
+TVSDK_API char* TVSDK_CALL GetTimeStr(const DateTimeFields* fields, char* text, int32_t clock) {
+  if (!fields || !text) return text;
+  const int32_t minute = fields->minute;
+  int32_t hour = fields->hour;
+  if (clock != 0) {
+    if (hour == 24) {
+      std::snprintf(text, kTimeTextSize, "00:%02d", minute);
+    } else {
+      std::snprintf(text, kTimeTextSize, "%2d:%02d", hour, minute);
+    }
+    return text;
+  }
+  const char* suffix = "AM";
+  if (hour == 24) {
+    hour = 12;  // midnight, as the 24-hour form's 00
+  } else if (hour == 12) {
+    suffix = "PM";
+  } else if (hour > 12) {
+    hour -= 12;
+    suffix = "PM";
+  } else if (hour == 0) {
+    hour = 12;
+  }
+  std::snprintf(text, kTimeTextSize, "%d:%02d %s", hour, minute, suffix);
+  return text;
+}
+
+TVSDK_API char* TVSDK_CALL GetDateStr(const DateTimeFields* fields, char* text, int32_t order) {
+  if (!fields || !text) return text;
+  switch (order) {
+    case 3:
+      std::snprintf(text, kDateTextSize, "%02d/%02d/%4d", fields->day, fields->month, fields->year);
+      break;
+    case 4:
+      std::snprintf(text, kDateTextSize, "%4d/%02d/%02d", fields->year, fields->month, fields->day);
+      break;
+    default:
+      std::snprintf(text, kDateTextSize, "%02d/%02d/%4d", fields->month, fields->day, fields->year);
+      break;
+  }
+  return text;
+}

@@ -1,0 +1,68 @@
+// Helpers shared by the unit, time and catalogue tests.
+#ifndef TVSDK_TESTS_UNITS_TEST_SUPPORT_H
+#define TVSDK_TESTS_UNITS_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "TellvarSDK.h"
+#include "units/units.h"
+
+inline bool operator==(const DateTimeFields& a, const DateTimeFields& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+inline std::ostream& operator<<(std::ostream& out, const DateTimeFields& f) {
+  return out << f.year << '-' << f.month << '-' << f.day << ' ' << f.hour << ':' << f.minute << ':'
+             << f.second;
+}
+
+namespace tvtest {
+
+inline uint64_t Bits(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+inline std::string Show(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g (0x%016llx)", value,
+                static_cast<unsigned long long>(Bits(value)));
+  return text;
+}
+
+// Doubles must match bit for bit, not within a tolerance.
+#define EXPECT_SAME_DOUBLE(actual, expected)                                         \
+  EXPECT_EQ(::tvtest::Bits(actual), ::tvtest::Bits(expected))                        \
+      << "actual " << ::tvtest::Show(actual) << ", expected " << ::tvtest::Show(expected)
+
+// A 256-byte host buffer filled with a marker, so that writes past the text and
+// untouched buffers both show.
+struct HostBuffer {
+  char bytes[256];
+  HostBuffer() { std::memset(bytes, '#', sizeof bytes); }
+  std::string Text() const { return std::string(bytes, strnlen(bytes, sizeof bytes)); }
+  bool Untouched() const {
+    for (char c : bytes) {
+      if (c != '#') return false;
+    }
+    return true;
+  }
+};
+
+// Every test starts from the selections the library has at load.
+class UnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tv::ResetUnitSelections(); }
+  void TearDown() override { tv::ResetUnitSelections(); }
+};
+
+}  // namespace tvtest
+
+#endif
