@@ -1,7 +1,9 @@
 // The simulated logger behind the device library's 27 functions. The
 // functions below carry the exported names and signatures inside tv::sim, so
 // that the library's export layer forwards to them and tests can call them
-// (or fill a device table from them) without loading the library.
+// (or fill a device table from them) without loading the library. Call them
+// qualified: argument-dependent lookup on LogRecordEntry and
+// AccidentLogRecord also finds the exported declarations.
 //
 // Controls read from the environment:
 //   TELLVAR_SIM_FAIL    comma-separated "Function=code" / "Function@k=code"
