@@ -400,7 +400,9 @@ class MemoryFileTest : public LoggerTest {
     std::fclose(f);
     platform::SetEnvironment("TELLVAR_SIM_MEMORY", path_.c_str());
   }
-  std::string path_ = "tv_test_sim_memory.hex";
+  // One file per test: ctest runs the tests of this program in parallel.
+  std::string path_ = std::string("tv_test_sim_") +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".hex";
 };
 
 TEST_F(MemoryFileTest, LoadedAtTheFirstSuccessfulOpen) {
