@@ -3,6 +3,7 @@
 #include "acquire/import.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -78,10 +79,12 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
   const size_t bytes = HexImageCapacity(size);
   if (bytes == 0) return false;
 
-  // Zeroed, because the decoder may look at the whole block and only the
-  // decoded bytes at its start are defined.
+  // Zeroed to the end of its usable size: the decoder may look at the whole
+  // block, and only the decoded bytes at its start are defined.
   auto* buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
   if (!buffer) return false;
+  const size_t usable = platform::HeapBlockSize(buffer);
+  if (usable > bytes) std::memset(buffer + bytes, 0, usable - bytes);
   std::unique_ptr<char[]> chunk(new (std::nothrow) char[kReadChunk]);
   if (!chunk) {
     std::free(buffer);
