@@ -456,6 +456,11 @@ ScenarioOptions OptionsForHexSize(uint64_t hexBytes, uint32_t seed) {
   const double perDay = (hexSize(5) - one) / 4.0;
   const double days = std::round((static_cast<double>(hexBytes) - one) / perDay) + 1.0;
   options.days = days < 1.0 ? 1u : static_cast<uint32_t>(days);
+  // Days differ in their trips; one proportional step evens that out.
+  if (options.days > 5) {
+    const double ratio = static_cast<double>(hexBytes) / hexSize(options.days);
+    options.days = static_cast<uint32_t>(std::max(1.0, std::round(options.days * ratio)));
+  }
   return options;
 }
 
