@@ -52,16 +52,21 @@ class Acquisition : public ::testing::Test {
     ASSERT_EQ(OpenCommPort(1), 1);
     // The memory as the logger holds it before any download adds to its log.
     memoryFile_ = tv::sim::MemoryFileText(tv::sim::MemoryForTesting());
-    WriteFile(kPath, memoryFile_);
+    // One file per test: ctest runs the tests side by side in one directory.
+    path_ = std::string("integration_") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".hex";
+    WriteFile(path(), memoryFile_);
   }
   void TearDown() override {
     CloseCommPort();
     ClearAllLogFiles();
     tv::SetDeviceForTesting(previous_);
-    std::remove(kPath);
+    if (!path_.empty()) std::remove(path_.c_str());
   }
 
-  static constexpr const char* kPath = "integration_memory.hex";
+  const char* path() const { return path_.c_str(); }
+
+  std::string path_;
   std::string memoryFile_;
   const tv::DeviceApi* previous_ = nullptr;
 };
@@ -85,7 +90,7 @@ TEST_F(Acquisition, DownloadAndImportOfTheSameMemoryGiveTheSameActivityLog) {
   }
 
   ClearAllLogFiles();
-  ASSERT_EQ(ImportLogs(kPath), 1);
+  ASSERT_EQ(ImportLogs(path()), 1);
   EXPECT_TRUE(SameLog(ActivityLog(), downloaded));
   EXPECT_EQ(GetNumAccidentRecs(), 0);
 }
@@ -94,7 +99,7 @@ TEST_F(Acquisition, RepeatedAcquisitionsAccumulateUntilCleared) {
   ASSERT_EQ(DownloadLogBuffer(), 1);
   const std::vector<ActivityRecord> first = ActivityLog();
   const int32_t accidents = GetNumAccidentRecs();
-  ASSERT_EQ(ImportLogs(kPath), 1);
+  ASSERT_EQ(ImportLogs(path()), 1);
   // The logger noted the first download, so the second one holds one entry more.
   ASSERT_EQ(DownloadLogBuffer(), 1);
   const std::vector<ActivityRecord> all = ActivityLog();
@@ -106,7 +111,7 @@ TEST_F(Acquisition, RepeatedAcquisitionsAccumulateUntilCleared) {
   for (int cycle = 0; cycle < 3; ++cycle) {
     ClearAllLogFiles();
     ASSERT_EQ(DownloadLogBuffer(), 1);
-    ASSERT_EQ(ImportLogs(kPath), 1);
+    ASSERT_EQ(ImportLogs(path()), 1);
   }
   ClearAllLogFiles();
   EXPECT_EQ(GetNumActivityRecs(), 0);
@@ -125,8 +130,8 @@ TEST_F(Acquisition, CorruptOrTruncatedFileIsRefusedWithNoStoreChanged) {
   flipped[at] = flipped[at] == '0' ? '1' : '0';
   const std::string truncated = memoryFile_.substr(0, memoryFile_.size() / 2);
   for (const std::string& text : {flipped, truncated}) {
-    WriteFile(kPath, text);
-    EXPECT_EQ(ImportLogs(kPath), 0);
+    WriteFile(path(), text);
+    EXPECT_EQ(ImportLogs(path()), 0);
     EXPECT_TRUE(SameLog(ActivityLog(), before));
     EXPECT_EQ(GetNumTripRecs(), trips);
     EXPECT_EQ(GetNumDiagnosticRecs(), codes);
