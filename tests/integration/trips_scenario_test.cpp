@@ -85,12 +85,17 @@ class TripsScenarioTest : public ::testing::Test {
     tv::ResetUnitSelections();
     tv::sim::EncodedMemory memory;
     scenario_ = tv::sim::GenerateScenario(tv::sim::ScenarioOptions{}, &memory);
+    // One file per test: ctest runs the tests of this program side by side.
+    const std::string path =
+        std::string("trips_scenario_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+        ".hex";
     {
-      std::ofstream file(kPath, std::ios::binary);
+      std::ofstream file(path, std::ios::binary);
       file << memory.HexText();
     }
-    ASSERT_TRUE(ImportLogs(kPath));
-    std::remove(kPath);
+    const bool imported = ImportLogs(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_TRUE(imported);
     for (const Trip& t : scenario_.trips) {
       if (Listed(t)) listed_.push_back(&t);
     }
@@ -100,7 +105,6 @@ class TripsScenarioTest : public ::testing::Test {
     tv::ResetUnitSelections();
   }
 
-  static constexpr const char* kPath = "trips_scenario_test.hex";
   Scenario scenario_;
   std::vector<const Trip*> listed_;
 };
