@@ -64,7 +64,8 @@ Stamp MakeStamp(const DateTimeFields& fields, const DateStyle& style) {
   Stamp stamp;
   stamp.fields = fields;
   stamp.date = Trimmed(Utf8FromCp1252(date, sizeof date));
-  stamp.time = Trimmed(Utf8FromCp1252(time, sizeof time));
+  stamp.paddedTime = Utf8FromCp1252(time, sizeof time);
+  stamp.time = Trimmed(stamp.paddedTime);
   return stamp;
 }
 

@@ -35,6 +35,7 @@ struct Stamp {
   DateTimeFields fields{};
   std::string date;  // GetDateStr
   std::string time;  // GetTimeStr, leading blank removed
+  std::string paddedTime;  // GetTimeStr as it is: " 9:05" lines up with "14:07"
 };
 
 struct Sample {

@@ -87,6 +87,8 @@ std::string VersionText() {
 int Run(int argc, char** argv) {
   CLI::App app{"tellvar: reports of the Tellvar logger's log, and the logger from the command line.",
                "tellvar"};
+  // Paths start with '/' under Wine: they are never Windows-style options.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText);
   app.get_formatter()->column_width(34);

@@ -59,10 +59,12 @@ std::string ExactNumber(double value) {
 }
 
 std::string FixedNumber(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  // to_chars rather than printf: the same digits from every C runtime.
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   // "-0.0" says nothing "0.0" does not.
-  std::string text = buffer;
+  std::string text(buffer, result.ptr);
   if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   return text;
 }

@@ -12,7 +12,7 @@ std::string Duration(const DateTimeFields& d) {
   return text;
 }
 
-std::string When(const Stamp& stamp) { return stamp.date + " " + stamp.time; }
+std::string When(const Stamp& stamp) { return stamp.date + " " + stamp.paddedTime; }
 
 std::string Speed(double value, const Log& log) {
   if (IsNoData(value)) return "-";

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "TellvarSDK.h"
+
 namespace tellvar {
 
 struct UnitCategory {
   const char* option;  // command-line option without the dashes
   const char* label;   // for messages and help
-  void (*set)(int32_t);
+  void(TVSDK_CALL* set)(int32_t);
 };
 
 const std::vector<UnitCategory>& UnitCategories();
