@@ -21,8 +21,8 @@ constexpr int32_t kNameLimit = 100;
 constexpr uint32_t kFuelSystemStatusNameId = 24;
 constexpr uint32_t kParameterNameIdBase = 13;
 constexpr int32_t kMaxParameterCode = 24;
-// Exactly the decimal the distance has always been computed with; 1.0 / 60.0
-// differs in the last bit.
+// Minutes per second and hours per minute, written as the decimal the
+// distance has always been computed with.
 constexpr double kPerSixty = 0.016666666666666666;
 
 const tv::TripStore& Store() { return tv::Trips(); }

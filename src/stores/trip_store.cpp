@@ -70,6 +70,13 @@ double SignedTripSeconds(const TripRecord& trip) {
                              DateTimeFieldsToTime(trip.startTime));
 }
 
+// Room for one more element with geometric growth, so that a later push_back
+// cannot fail; reserve(size() + 1) alone would reallocate on every trip.
+template <class T>
+void ReserveOneMore(std::vector<T>& list) {
+  if (list.size() == list.capacity()) list.reserve(list.size() < 4 ? 8 : list.size() * 2);
+}
+
 }  // namespace
 
 TripStore::TripStore() = default;
@@ -208,7 +215,7 @@ int32_t TripStore::ChannelOfCode(int32_t code) {
 
 void TripStore::StartTrip(const uint8_t* payload) {
   // Reserve first so that a failed allocation leaves the store as it was.
-  for (auto& list : series_) list.reserve(list.size() + 1);
+  for (auto& list : series_) ReserveOneMore(list);
 
   if (state_ == State::kOpen) DiscardCurrentTrip();
 
@@ -300,8 +307,8 @@ void TripStore::SetMaxSpeed(const uint8_t* payload) {
 
 void TripStore::CloseCurrentTrip() {
   // Everything that can fail comes before the first change.
-  trips_.reserve(trips_.size() + 1);
-  channelSets_.reserve(channelSets_.size() + 1);
+  ReserveOneMore(trips_);
+  ReserveOneMore(channelSets_);
   SampleChannelSet closed;
   for (int32_t c = 0; c < kChannelCount; ++c) {
     // An exact-size copy: a closed trip keeps no growth slack, and the open

@@ -435,3 +435,35 @@ TEST_F(TripsTest, ClosedTripsKeepNoGrowthSlack) {
 
 }  // namespace
 }  // namespace tv::test
+
+namespace tv::test {
+namespace {
+
+// A long log: building it and reading every trip and sample must stay linear
+// (a store that regrows its lists by one, or rescans trips per query, would
+// run for minutes here).
+TEST_F(TripsTest, LongLogBuildsAndReadsInOnePass) {
+  constexpr uint32_t kTrips = 50000;
+  RecordStream s;
+  for (uint32_t i = 0; i < kTrips; ++i) {
+    s.Start(TripStart().At(kT0 + 100 * i)).Samples(kPidVehicleSpeed, {i % 100, 20})
+        .Point(SpeedEventKind::kHardBrake, i % 90).End(kT0 + 100 * i + 60);
+  }
+  s.Feed();
+  ASSERT_EQ(GetNumTripRecs(), static_cast<int32_t>(kTrips));
+  double sum = 0.0;
+  for (int32_t t = 0; t < GetNumTripRecs(); ++t) {
+    TripRecord r;
+    ASSERT_TRUE(GetTripRecord(t, &r));
+    sum += r.avgSpeed;
+    for (int32_t i = 0; i < GetNumTripSamples(t, 0); ++i) {
+      SampleRecord sample;
+      ASSERT_TRUE(GetSampleRecord(t, 0, i, &sample));
+    }
+    ASSERT_EQ(GetNumHardBrakeSpeedRecs(t), 1);
+  }
+  EXPECT_GT(sum, 0.0);
+}
+
+}  // namespace
+}  // namespace tv::test
