@@ -84,6 +84,28 @@ std::string VersionText() {
   return std::string("tellvar with TellvarSDK ") + version + " (" + date + ")";
 }
 
+// The first word that is not a command where one is due, as a message.
+std::string UnknownCommand(const CLI::App& app, int argc, char** argv) {
+  const CLI::App* level = &app;
+  std::string path = "tellvar";
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word.empty() || word[0] == '-') continue;
+    const auto commands = level->get_subcommands([](const CLI::App*) { return true; });
+    if (commands.empty()) return "";
+    const CLI::App* next = nullptr;
+    std::string names;
+    for (const CLI::App* command : commands) {
+      if (command->get_name() == word) next = command;
+      names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    if (next == nullptr) return "'" + word + "' is not a command of " + path + "; commands: " + names;
+    level = next;
+    path += " " + word;
+  }
+  return "";
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"tellvar: reports of the Tellvar logger's log, and the logger from the command line.",
                "tellvar"};
@@ -185,6 +207,12 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    // CLI11 calls an unknown command a missing one; name it instead.
+    const std::string unknown = UnknownCommand(app, argc, argv);
+    if (!unknown.empty()) {
+      std::cerr << "tellvar: " << unknown << " (see tellvar --help)\n";
+      return kUsageStatus;
+    }
     std::cerr << "tellvar: " << e.what() << " (see tellvar --help)\n";
     return kUsageStatus;
   }
