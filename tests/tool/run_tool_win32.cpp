@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <windows.h>
 
 #include <fstream>
@@ -33,7 +34,10 @@ HANDLE Inheritable(const std::string& path) {
 }  // namespace
 
 void SetEnvironment(const std::string& name, const std::string& value) {
-  SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+  // The C runtime's copy is what getenv reads, in this process and in the
+  // DLLs that share its runtime; _putenv_s updates the system's as well. An
+  // empty value removes the variable.
+  _putenv_s(name.c_str(), value.c_str());
 }
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -73,6 +73,11 @@ class Tool : public ::testing::Test {
     }
     scratch_ = std::string(TV_TEST_SCRATCH) + "/" + name;
     std::filesystem::create_directories(scratch_);
+    // Each test reads its own copy: on Windows the SDK's import opens the file
+    // for itself alone, so tests running side by side would lock each other out.
+    sample_ = Scratch("demo-log.txt");
+    std::filesystem::copy_file(TV_SAMPLE_LOG, sample_,
+                               std::filesystem::copy_options::overwrite_existing);
     // The load-time selection, which the tool also starts from.
     ClearAllLogFiles();
     SetUnits(1);
@@ -104,6 +109,7 @@ class Tool : public ::testing::Test {
   }
 
   std::string scratch_;
+  std::string sample_;
 };
 
 // --- help and documentation -------------------------------------------------
@@ -136,11 +142,11 @@ TEST_F(Tool, HelpMatchesTheDocumentation) {
 // --- the bundled sample -----------------------------------------------------
 
 TEST_F(Tool, TextReportOfTheSampleShowsEverySectionWithTheSdksCounts) {
-  Import(TV_SAMPLE_LOG);
+  Import(sample_);
   const Counts counts = StoreCounts();
   ASSERT_GT(counts.trips, 0);
   ASSERT_GT(counts.troubleCodes, 0);
-  const ToolRun run = Run({"report", TV_SAMPLE_LOG});
+  const ToolRun run = Run({"report", sample_});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.err.empty());
   const std::string& out = run.out;
@@ -188,7 +194,7 @@ TEST_F(Tool, CsvTablesHaveAHeaderAndOneRowPerRecordTheSdkCounts) {
   SetEnvironment("TELLVAR_SIM_MEMORY", "");
   const Counts downloaded = StoreCounts();
   ClearAllLogFiles();
-  Import(TV_SAMPLE_LOG);
+  Import(sample_);
   const Counts imported = StoreCounts();
   ASSERT_GT(downloaded.accidents, 0);
 
@@ -206,7 +212,7 @@ TEST_F(Tool, CsvTablesHaveAHeaderAndOneRowPerRecordTheSdkCounts) {
       {"trouble-codes", "index,time,date,time_of_day,number,code,", &Counts::troubleCodes},
   };
   for (const Case& c : cases) {
-    const ToolRun fromFile = Run({"report", TV_SAMPLE_LOG, "--format", "csv", "--table", c.table});
+    const ToolRun fromFile = Run({"report", sample_, "--format", "csv", "--table", c.table});
     ASSERT_EQ(fromFile.status, 0) << c.table << ": " << fromFile.err;
     EXPECT_EQ(fromFile.out.rfind(c.firstColumns, 0), 0u) << c.table;
     EXPECT_EQ(Lines(fromFile.out), static_cast<size_t>(imported.*c.count) + 1) << c.table;
@@ -218,8 +224,8 @@ TEST_F(Tool, CsvTablesHaveAHeaderAndOneRowPerRecordTheSdkCounts) {
 }
 
 TEST_F(Tool, CsvFieldsReadBackAsTheSdksValues) {
-  Import(TV_SAMPLE_LOG);
-  const ToolRun run = Run({"report", TV_SAMPLE_LOG, "--format", "csv", "--table", "samples"});
+  Import(sample_);
+  const ToolRun run = Run({"report", sample_, "--format", "csv", "--table", "samples"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);
   std::string line;
@@ -242,9 +248,9 @@ TEST_F(Tool, CsvFieldsReadBackAsTheSdksValues) {
 }
 
 TEST_F(Tool, JsonOfTheSampleHoldsTheWholeLogAsTheSdkGivesIt) {
-  Import(TV_SAMPLE_LOG);
+  Import(sample_);
   const Counts counts = StoreCounts();
-  const json doc = Json({"report", TV_SAMPLE_LOG, "--format", "json"});
+  const json doc = Json({"report", sample_, "--format", "json"});
   EXPECT_EQ(doc["schema"], "tellvar-log");
   EXPECT_EQ(doc["schemaVersion"], 1);
   EXPECT_EQ(doc["source"]["kind"], "file");
@@ -338,7 +344,7 @@ TEST_F(Tool, UnitOptionsSelectTheSdksUnitsAndValues) {
   for (const Case& c : cases) {
     std::string label;
     for (const auto& o : c.options) label += o + " ";
-    std::vector<std::string> args = {"report", TV_SAMPLE_LOG, "--format", "json"};
+    std::vector<std::string> args = {"report", sample_, "--format", "json"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const json doc = Json(args);
 
@@ -346,7 +352,7 @@ TEST_F(Tool, UnitOptionsSelectTheSdksUnitsAndValues) {
     SetUnits(1);
     SetMassFlowUnit(19);
     c.select();
-    Import(TV_SAMPLE_LOG);
+    Import(sample_);
     char text[64] = {};
     EXPECT_EQ(doc["units"]["velocity"], Utf8(GetVelocityUnitStr(text))) << label;
     EXPECT_EQ(doc["units"]["temperature"], Utf8(GetTempUnitStr(text))) << label;
@@ -367,7 +373,7 @@ TEST_F(Tool, UnitOptionsSelectTheSdksUnitsAndValues) {
         << label;
   }
   // The text report names the units it uses.
-  const ToolRun us = Run({"report", TV_SAMPLE_LOG, "--units", "us"});
+  const ToolRun us = Run({"report", sample_, "--units", "us"});
   ASSERT_EQ(us.status, 0) << us.err;
   EXPECT_NE(us.out.find("Units: speed MPH, distance Miles, temperature \xC2\xB0" "F"),
             std::string::npos);
@@ -385,9 +391,9 @@ TEST_F(Tool, DatesAndTimesAreTheSdksTexts) {
       {{"--date-order", "mdy"}, 2, 1},
       {{"--date-order", "dmy", "--12h"}, 3, 0},
   };
-  Import(TV_SAMPLE_LOG);
+  Import(sample_);
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"report", TV_SAMPLE_LOG, "--format", "json"};
+    std::vector<std::string> args = {"report", sample_, "--format", "json"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const json doc = Json(args);
     for (int i = 0; i < GetNumActivityRecs(); i += 5) {
@@ -408,7 +414,7 @@ TEST_F(Tool, DatesAndTimesAreTheSdksTexts) {
       EXPECT_EQ(doc["activity"][i]["time"]["iso"], iso);
     }
   }
-  const ToolRun twelve = Run({"report", TV_SAMPLE_LOG, "--12h"});
+  const ToolRun twelve = Run({"report", sample_, "--12h"});
   ASSERT_EQ(twelve.status, 0) << twelve.err;
   EXPECT_TRUE(std::regex_search(twelve.out, std::regex("\\d:\\d\\d (AM|PM)")));
 }
@@ -535,12 +541,12 @@ TEST_F(Tool, EveryFailureIsOneLineAndANonZeroStatusWithNothingOnStandardOutput) 
        "reading the identity on COM1 failed: .+ \\(result 12\\)"},
       {{"device", "clear", "logs"}, {{"TELLVAR_SIM_FAIL", "TellvarClearLogs=4"}}, 1,
        "clearing the log on COM1 failed: .+ \\(result 4\\)"},
-      {{"report", TV_SAMPLE_LOG, "--format", "xml"}, {}, 2, "--format: xml not in .+"},
-      {{"report", TV_SAMPLE_LOG, "--format", "csv"}, {}, 2, "--format csv needs --table .+"},
-      {{"report", TV_SAMPLE_LOG, "--table", "trips"}, {}, 2, "--table applies to --format csv only"},
-      {{"report", TV_SAMPLE_LOG, "--temp-unit", "parsec"}, {}, 2,
+      {{"report", sample_, "--format", "xml"}, {}, 2, "--format: xml not in .+"},
+      {{"report", sample_, "--format", "csv"}, {}, 2, "--format csv needs --table .+"},
+      {{"report", sample_, "--table", "trips"}, {}, 2, "--table applies to --format csv only"},
+      {{"report", sample_, "--temp-unit", "parsec"}, {}, 2,
        "--temp-unit: 'parsec' is not a temperature unit; choose one of F \\(0\\), C \\(1\\), K \\(2\\)"},
-      {{"report", TV_SAMPLE_LOG, "--velocity-unit", "12"}, {}, 2, "--velocity-unit: '12' is not a velocity unit.+"},
+      {{"report", sample_, "--velocity-unit", "12"}, {}, 2, "--velocity-unit: '12' is not a velocity unit.+"},
       {{"report", "--port", "0"}, {}, 2, "--port: .+"},
       {{"report", "--units", "imperial"}, {}, 2, "--units: imperial not in .+"},
       {{"frobnicate"}, {}, 2, ".+frobnicate.+"},
