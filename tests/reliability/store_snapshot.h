@@ -37,8 +37,8 @@ inline const int32_t kOutsideIndexes[] = {-1, INT32_MIN, INT32_MAX};
 inline void SnapshotTrips(SnapshotWriter& w) {
   const int32_t trips = GetNumTripRecs();
   w.Value(trips);
-  auto speeds = [&w](int32_t (*num)(int32_t),
-                     TvBool (*get)(int32_t, int32_t, SpeedRecord*), int32_t trip) {
+  auto speeds = [&w](decltype(&GetNumHardBrakeSpeedRecs) num,
+                     decltype(&GetHardBrakeSpeedRecord) get, int32_t trip) {
     const int32_t n = num(trip);
     w.Value(n);
     for (int32_t i = -1; i <= n; ++i) {
