@@ -1,0 +1,79 @@
+// Resident memory of one import: what the stores hold afterwards per stored
+// sample, and the peak during the import against that plus the image buffer.
+// One import per process, so the peak is this import's alone.
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "TellvarSDK.h"
+#include "acquire/hex_reader.h"
+
+namespace {
+
+// A /proc/self/status field in KiB.
+long StatusKiB(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long value = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+      value = std::strtol(line + n + 1, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(f);
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s LOG.hex\n", argv[0]);
+    return 2;
+  }
+  struct stat st;
+  if (::stat(argv[1], &st) != 0) return 1;
+  // Loads the device library and sets up the stores before the baseline.
+  ClearAllLogFiles();
+  GetNumTripRecs();
+  const long base = StatusKiB("VmRSS");
+  if (!ImportLogs(argv[1])) {
+    std::fprintf(stderr, "import failed\n");
+    return 1;
+  }
+  const long after = StatusKiB("VmRSS");
+  const long peak = StatusKiB("VmHWM");
+  malloc_trim(0);
+  const long trimmed = StatusKiB("VmRSS");
+
+  long long samples = 0;
+  const int32_t trips = GetNumTripRecs();
+  for (int32_t t = 0; t < trips; ++t) {
+    for (int32_t c = 0; c < 5; ++c) {
+      const int32_t n = GetNumTripSamples(t, c);
+      if (n > 0) samples += n;
+    }
+  }
+  const double image = static_cast<double>(tv::HexImageCapacity(static_cast<uint64_t>(st.st_size)));
+  const double stores = (after - base) * 1024.0;
+  const double storesTrimmed = (trimmed - base) * 1024.0;
+  const double grown = (peak - base) * 1024.0;
+  std::printf("file_bytes %lld\n", static_cast<long long>(st.st_size));
+  std::printf("samples %lld\n", samples);
+  std::printf("trips %d\n", trips);
+  std::printf("baseline_rss_kib %ld\n", base);
+  std::printf("stores_rss_bytes %.0f\n", stores);
+  std::printf("stores_rss_after_trim_bytes %.0f\n", storesTrimmed);
+  std::printf("peak_rss_over_baseline_bytes %.0f\n", grown);
+  std::printf("image_bytes %.0f\n", image);
+  std::printf("bytes_per_sample %.2f\n", samples ? stores / samples : 0.0);
+  std::printf("bytes_per_sample_after_trim %.2f\n", samples ? storesTrimmed / samples : 0.0);
+  std::printf("peak_ratio %.3f\n", grown / (stores + image));
+  return 0;
+}

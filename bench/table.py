@@ -1,0 +1,81 @@
+"""Prints bench/run's table: medians per log size, as ratios against the
+floor and against xxd measured in the same run, then the memory figures."""
+import json
+import sys
+
+ROWS = [
+    ("floor", "floor: 1 MiB reads + line-end scan"),
+    ("xxd", "xxd -r -p, plain hex"),
+    ("python_plain", "python bytes.fromhex, plain hex"),
+    ("python_strip", "python bytes.fromhex, addresses stripped"),
+    ("hex_reader", "hex reader (file to image)"),
+    ("image_decode", "image decode (records, payloads freed)"),
+    ("import", "ImportLogs (file to stores)"),
+    ("read_records", "every record through the exports"),
+    ("tool_json", "tellvar report --format json"),
+]
+
+
+def main(results_path, memory_path):
+    with open(results_path) as f:
+        results = json.load(f)
+    medians = {}
+    sizes = []
+    for b in results["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name, size = b["run_name"].split("/")[:2]
+        medians[(name, size)] = b["real_time"]  # milliseconds
+        if size not in sizes:
+            sizes.append(size)
+    sizes.sort(key=lambda s: float(s[:-2]))
+    reps = results["benchmarks"][0].get("repetitions", "?") if results["benchmarks"] else "?"
+    print(f"Medians of {reps} interleaved repetitions, warm page cache.")
+    for size in sizes:
+        floor = medians.get(("floor", size))
+        xxd = medians.get(("xxd", size))
+        print(f"\n{size} log")
+        print(f"| {'':44} | {'median ms':>10} | {'x floor':>8} | {'xxd / this':>10} |")
+        print(f"|{'-' * 46}|{'-' * 12}:|{'-' * 9}:|{'-' * 11}:|")
+        for key, label in ROWS:
+            t = medians.get((key, size))
+            if t is None:
+                continue
+            vs_floor = f"{t / floor:.2f}" if floor else "-"
+            vs_xxd = f"{xxd / t:.2f}" if xxd else "-"
+            print(f"| {label:44} | {t:10.2f} | {vs_floor:>8} | {vs_xxd:>10} |")
+    pairs = [(a, b) for a, b in zip(sizes, sizes[1:])]
+    if pairs:
+        print("\nScaling (time ratio for the log size ratio):")
+        for key in ("hex_reader", "import", "read_records"):
+            parts = []
+            for a, b in pairs:
+                ta, tb = medians.get((key, a)), medians.get((key, b))
+                if ta and tb:
+                    parts.append(f"{a}->{b} x{float(b[:-2]) / float(a[:-2]):.0f} size: x{tb / ta:.2f} time")
+            if parts:
+                print(f"  {key}: " + ", ".join(parts))
+
+    print("\nResident memory of one import per process:")
+    block = None
+    rows = {}
+    with open(memory_path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("== "):
+                block = line[3:]
+                rows[block] = {}
+            elif line and block:
+                k, v = line.split()
+                rows[block][k] = float(v)
+    print(f"| {'log':6} | {'samples':>10} | {'stores MB':>9} | {'B/sample':>8} | {'B/sample trimmed':>16} "
+          f"| {'peak MB':>8} | {'image MB':>8} | {'peak / (stores+image)':>21} |")
+    print(f"|{'-' * 8}|{'-' * 11}:|{'-' * 10}:|{'-' * 9}:|{'-' * 17}:|{'-' * 9}:|{'-' * 9}:|{'-' * 22}:|")
+    for size, r in rows.items():
+        print(f"| {size:6} | {r['samples']:10.0f} | {r['stores_rss_bytes'] / 1e6:9.1f} | {r['bytes_per_sample']:8.2f} "
+              f"| {r['bytes_per_sample_after_trim']:16.2f} | {r['peak_rss_over_baseline_bytes'] / 1e6:8.1f} "
+              f"| {r['image_bytes'] / 1e6:8.1f} | {r['peak_ratio']:21.3f} |")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

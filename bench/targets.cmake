@@ -1,0 +1,22 @@
+# The benchmark programs, defined by CMakeLists.txt or standalone.cmake:
+# native builds only, and only where Google Benchmark is installed.
+if(WIN32 OR CMAKE_CROSSCOMPILING OR NOT TARGET tellvar_sim_core OR TARGET tv_bench)
+  return()
+endif()
+find_package(benchmark QUIET)
+if(NOT benchmark_FOUND)
+  message(STATUS "bench: Google Benchmark not found (Debian libbenchmark-dev); benchmarks not built")
+  return()
+endif()
+
+add_executable(tv_bench_gen "${CMAKE_CURRENT_LIST_DIR}/gen.cpp")
+target_link_libraries(tv_bench_gen PRIVATE tellvar_sim_core)
+
+add_executable(tv_bench "${CMAKE_CURRENT_LIST_DIR}/bench.cpp")
+target_link_libraries(tv_bench PRIVATE tvsdk_core benchmark::benchmark)
+
+add_executable(tv_bench_memory "${CMAKE_CURRENT_LIST_DIR}/memory.cpp")
+target_link_libraries(tv_bench_memory PRIVATE tvsdk_core)
+
+set_target_properties(tv_bench_gen tv_bench tv_bench_memory PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
