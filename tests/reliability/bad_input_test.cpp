@@ -230,6 +230,7 @@ TEST_F(BadInput, NegativeAndHugeIndexes) {
   // One past the end is as bad as any other.
   TripRecord trip;
   EXPECT_EQ(GetTripRecord(trips, &trip), 0);
+  EXPECT_EQ(GetNumTripSamples(0, 5), -1);
   EXPECT_EQ(GetAccidentSpeedAt(0, 20), TVSDK_NO_DATA_VALUE);
   EXPECT_EQ(GetAccidentMaxSpeed(GetNumAccidentRecs()), TVSDK_NO_DATA_VALUE);
   EXPECT_EQ(tvrel::LastCode(), tvrel::kMarkerCode);
@@ -238,8 +239,8 @@ TEST_F(BadInput, NegativeAndHugeIndexes) {
 
 TEST_F(BadInput, UnknownUnitSelections) {
   const struct {
-    void (*set)(int32_t);
-    char* (*get)(char*);
+    decltype(&SetTempUnit) set;
+    decltype(&GetTempUnitStr) get;
     const char* native;
   } categories[] = {
       {&SetTempUnit, &GetTempUnitStr, "\xB0" "C"},
