@@ -86,6 +86,16 @@ void ExpectConsistentStores() {
 class AllocationFailure : public tvrel::SimulatedLogger {
  protected:
   void SetUp() override {
+    // A tool that replaces operator new itself (valgrind) leaves nothing to hook.
+    bool hooked = false;
+    g_faults.countdown = 1;
+    try {
+      ::operator delete(::operator new(1));
+    } catch (const std::bad_alloc&) {
+      hooked = true;
+    }
+    g_faults = AllocationFaults{};
+    if (!hooked) GTEST_SKIP() << "operator new is not this program's";
     tvrel::g_bookkeeping = {[] { ++g_faults.quiet; }, [] { --g_faults.quiet; }};
     SimulatedLogger::SetUp();
   }
