@@ -76,8 +76,9 @@ class Tool : public ::testing::Test {
     // Each test reads its own copy: on Windows the SDK's import opens the file
     // for itself alone, so tests running side by side would lock each other out.
     sample_ = Scratch("demo-log.txt");
-    std::filesystem::copy_file(TV_SAMPLE_LOG, sample_,
-                               std::filesystem::copy_options::overwrite_existing);
+    // Removed first: mingw's copy_file refuses to overwrite even when told to.
+    std::filesystem::remove(sample_);
+    std::filesystem::copy_file(TV_SAMPLE_LOG, sample_);
     // The load-time selection, which the tool also starts from.
     ClearAllLogFiles();
     SetUnits(1);

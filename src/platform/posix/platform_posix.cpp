@@ -87,7 +87,6 @@ void PosixClose(FileHandle* file) {
 }
 
 constexpr FileOps kSystemFiles = {&PosixOpen, &PosixSize, &PosixRead, &PosixClose};
-const FileOps* g_files = &kSystemFiles;
 
 }  // namespace
 
@@ -115,13 +114,7 @@ bool QueryOwnVersionString(const char* path, std::string* value) {
   return false;
 }
 
-const FileOps& Files() { return *g_files; }
 const FileOps& SystemFiles() { return kSystemFiles; }
-const FileOps* SetFilesForTesting(const FileOps* ops) {
-  const FileOps* previous = g_files;
-  g_files = ops ? ops : &kSystemFiles;
-  return previous;
-}
 
 size_t HeapBlockSize(const void* block) {
   return block ? malloc_usable_size(const_cast<void*>(block)) : 0;

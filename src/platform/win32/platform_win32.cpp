@@ -50,7 +50,6 @@ int64_t Win32Read(FileHandle* file, void* buffer, size_t capacity) {
 void Win32Close(FileHandle* file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
 constexpr FileOps kSystemFiles = {&Win32Open, &Win32Size, &Win32Read, &Win32Close};
-const FileOps* g_files = &kSystemFiles;
 
 }  // namespace
 
@@ -86,13 +85,7 @@ bool QueryOwnVersionString(const char* path, std::string* value) {
   return found;
 }
 
-const FileOps& Files() { return *g_files; }
 const FileOps& SystemFiles() { return kSystemFiles; }
-const FileOps* SetFilesForTesting(const FileOps* ops) {
-  const FileOps* previous = g_files;
-  g_files = ops ? ops : &kSystemFiles;
-  return previous;
-}
 
 size_t HeapBlockSize(const void* block) {
   return block ? _msize(const_cast<void*>(block)) : 0;
