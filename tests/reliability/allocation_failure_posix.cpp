@@ -87,10 +87,12 @@ class AllocationFailure : public tvrel::SimulatedLogger {
  protected:
   void SetUp() override {
     // A tool that replaces operator new itself (valgrind) leaves nothing to hook.
+    // Called through a pointer, as other translation units call it.
+    void* (*volatile allocate)(std::size_t) = &::operator new;
     bool hooked = false;
     g_faults.countdown = 1;
     try {
-      ::operator delete(::operator new(1));
+      ::operator delete(allocate(1));
     } catch (const std::bad_alloc&) {
       hooked = true;
     }
