@@ -1,12 +1,13 @@
 # Compares the export table of the built library with src/frame/exports.inc:
 # every listed export present, nothing else exported.
-file(STRINGS "${LIST}" lines REGEX "^TVSDK_EXPORT\\(")
+# LIST is the SDK's exports.inc (name and argument bytes) or the device
+# library's device_functions.inc (plain names in both builds).
+file(STRINGS "${LIST}" lines REGEX "^(TVSDK_EXPORT|TELLVAR_DEVICE_FUNCTION)\\(")
 set(expected)
 foreach(line IN LISTS lines)
-  string(REGEX MATCH "^TVSDK_EXPORT\\(([A-Za-z0-9_]+), *([0-9]+)\\)" _ "${line}")
-  if(DECORATED)
+  if(line MATCHES "^TVSDK_EXPORT\\(([A-Za-z0-9_]+), *([0-9]+)\\)" AND DECORATED)
     list(APPEND expected "_${CMAKE_MATCH_1}@${CMAKE_MATCH_2}")
-  else()
+  elseif(line MATCHES "^[A-Z_]+\\(([A-Za-z0-9_]+)")
     list(APPEND expected "${CMAKE_MATCH_1}")
   endif()
 endforeach()
