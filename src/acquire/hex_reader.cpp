@@ -1,5 +1,6 @@
 #include "acquire/hex_reader.h"
 
+#include <cstring>
 #include <limits>
 
 namespace tv {
@@ -12,37 +13,131 @@ uint8_t DigitValue(unsigned char c) {
   return 0;
 }
 
+struct DigitTables {
+  uint8_t value[256];
+  uint8_t endsRun[256];
+};
+
+constexpr DigitTables MakeDigitTables() {
+  DigitTables t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t v = 0;
+    if (c >= '0' && c <= '9') v = static_cast<uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F') v = static_cast<uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') v = static_cast<uint8_t>(c - 'a' + 10);
+    t.value[c] = v;
+    t.endsRun[c] = (c == '(' || c == '\n') ? 1 : 0;
+  }
+  return t;
+}
+
+constexpr DigitTables kDigits = MakeDigitTables();
+
+constexpr size_t kBlockChars = 48;
+constexpr size_t kBlockBytes = 16;
+
+HexLogReader::BlockDecoder ChooseBlocks(HexKernel kernel) {
+  switch (kernel) {
+    case HexKernel::kStateMachine:
+      return nullptr;
+    case HexKernel::kTable:
+      return &hex_detail::DecodeBlocksTable;
+    case HexKernel::kSsse3:
+    case HexKernel::kBest:
+      if (HexKernelAvailable(HexKernel::kSsse3)) return hex_detail::Ssse3BlockDecoder();
+      return &hex_detail::DecodeBlocksTable;
+  }
+  return &hex_detail::DecodeBlocksTable;
+}
+
 }  // namespace
 
-void HexLogReader::Feed(const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (state_) {
-      case State::kScan:
-        if (c == ':') state_ = State::kAfterColon;
-        break;
-      case State::kAfterColon:
-        state_ = State::kGroupStart;
-        break;
-      case State::kGroupStart:
-        if (c == '(' || c == '\n') {
-          state_ = State::kScan;
-        } else {
-          high_ = DigitValue(c);
-          state_ = State::kLowDigit;
-        }
-        break;
-      case State::kLowDigit:
-        // The byte is complete here: a separator lost to the end of the file
-        // does not cost it, while a lone high digit at the end yields nothing.
-        if (decoded_ < capacity_) image_[decoded_] = static_cast<uint8_t>(high_ * 16 + DigitValue(c));
-        ++decoded_;
-        state_ = State::kSeparator;
-        break;
-      case State::kSeparator:
-        state_ = State::kGroupStart;
-        break;
+namespace hex_detail {
+
+size_t DecodeBlocksTable(const char* text, size_t blocks, uint8_t* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  for (size_t b = 0; b < blocks; ++b, s += kBlockChars, out += kBlockBytes) {
+    unsigned ends = 0;
+    for (size_t k = 0; k < kBlockBytes; ++k) ends |= kDigits.endsRun[s[3 * k]];
+    if (ends) return b;
+    for (size_t k = 0; k < kBlockBytes; ++k) {
+      out[k] = static_cast<uint8_t>(kDigits.value[s[3 * k]] << 4 | kDigits.value[s[3 * k + 1]]);
     }
+  }
+  return blocks;
+}
+
+}  // namespace hex_detail
+
+bool HexKernelAvailable(HexKernel kernel) {
+  if (kernel != HexKernel::kSsse3) return true;
+  static const bool available = hex_detail::Ssse3BlockDecoder() != nullptr && hex_detail::CpuHasSsse3();
+  return available;
+}
+
+HexLogReader::HexLogReader(uint8_t* image, size_t capacity, HexKernel kernel)
+    : image_(image), capacity_(capacity), blocks_(ChooseBlocks(kernel)) {}
+
+inline void HexLogReader::Step(unsigned char c) {
+  switch (state_) {
+    case State::kScan:
+      if (c == ':') state_ = State::kAfterColon;
+      break;
+    case State::kAfterColon:
+      state_ = State::kGroupStart;
+      break;
+    case State::kGroupStart:
+      if (c == '(' || c == '\n') {
+        state_ = State::kScan;
+      } else {
+        high_ = DigitValue(c);
+        state_ = State::kLowDigit;
+      }
+      break;
+    case State::kLowDigit:
+      // The byte is complete here: a separator lost to the end of the file
+      // does not cost it, while a lone high digit at the end yields nothing.
+      if (decoded_ < capacity_) image_[decoded_] = static_cast<uint8_t>(high_ * 16 + DigitValue(c));
+      ++decoded_;
+      state_ = State::kSeparator;
+      break;
+    case State::kSeparator:
+      state_ = State::kGroupStart;
+      break;
+  }
+}
+
+void HexLogReader::Feed(const char* text, size_t length) {
+  if (!blocks_) {
+    for (size_t i = 0; i < length; ++i) Step(static_cast<unsigned char>(text[i]));
+    return;
+  }
+  size_t i = 0;
+  while (i < length) {
+    if (state_ == State::kScan) {
+      // Nothing but a colon matters here: the text column and the next
+      // line's address go by in one search.
+      const void* colon = std::memchr(text + i, ':', length - i);
+      if (!colon) return;
+      i = static_cast<size_t>(static_cast<const char*>(colon) - text) + 1;
+      state_ = State::kAfterColon;
+      continue;
+    }
+    if (state_ == State::kGroupStart) {
+      // Whole blocks only while they fit both the text at hand and the image:
+      // the state machine alone handles the edges.
+      size_t blocks = (length - i) / kBlockChars;
+      const size_t room = decoded_ < capacity_ ? (capacity_ - decoded_) / kBlockBytes : 0;
+      if (blocks > room) blocks = room;
+      if (blocks > 0) {
+        const size_t done = blocks_(text + i, blocks, image_ + decoded_);
+        i += done * kBlockChars;
+        decoded_ += done * kBlockBytes;
+        if (i >= length) return;
+      }
+    }
+    Step(static_cast<unsigned char>(text[i]));
+    ++i;
   }
 }
 

@@ -11,23 +11,44 @@
 
 namespace tv {
 
+// Inner loops of the reader, all giving the same bytes. The byte-at-a-time
+// state machine is the reference; the others take 16 groups at a time where
+// a run holds that many and skip to the next colon with one search.
+enum class HexKernel : uint8_t {
+  kStateMachine,
+  kTable,  // portable: a digit table per character
+  kSsse3,  // x86 with SSSE3, chosen at run time
+  kBest,   // the fastest this processor runs
+};
+
+// True when this build and processor can run `kernel`.
+bool HexKernelAvailable(HexKernel kernel);
+
 class HexLogReader {
  public:
   // Bytes go to image[0], image[1], ...; none is written at or past capacity.
-  HexLogReader(uint8_t* image, size_t capacity) : image_(image), capacity_(capacity) {}
+  // An unavailable kernel falls back to the portable one.
+  HexLogReader(uint8_t* image, size_t capacity, HexKernel kernel = HexKernel::kBest);
 
   void Feed(const char* text, size_t length);
   // Bytes decoded so far, including any that did not fit.
   size_t BytesDecoded() const { return decoded_; }
 
+  // Decodes 16 groups from 48 characters at the start of a group into out,
+  // or returns false, writing nothing, when one of them ends the run.
+  using BlockDecoder = size_t (*)(const char* text, size_t blocks, uint8_t* out);
+
  private:
   enum class State : uint8_t { kScan, kAfterColon, kGroupStart, kLowDigit, kSeparator };
+
+  void Step(unsigned char c);
 
   uint8_t* image_;
   size_t capacity_;
   size_t decoded_ = 0;
   State state_ = State::kScan;
   uint8_t high_ = 0;
+  BlockDecoder blocks_;  // null: the state machine alone
 };
 
 // Image buffer size for a file of `fileSize` characters: every byte but the
@@ -37,6 +58,16 @@ size_t HexImageCapacity(uint64_t fileSize);
 
 // One-shot form of the reader; returns the number of bytes decoded.
 size_t DecodeHexLog(const char* text, size_t length, uint8_t* image, size_t capacity);
+
+namespace hex_detail {
+// Block decoders: each decodes up to `blocks` runs of 16 groups (48
+// characters each) and returns how many it decoded before one held a group
+// starting with "(" or a line feed; nothing of that block is written.
+size_t DecodeBlocksTable(const char* text, size_t blocks, uint8_t* out);
+// Null when the build has no SSSE3 kernel.
+HexLogReader::BlockDecoder Ssse3BlockDecoder();
+bool CpuHasSsse3();
+}  // namespace hex_detail
 
 }  // namespace tv
 
