@@ -1,5 +1,5 @@
-# The benchmark programs, defined by CMakeLists.txt or standalone.cmake:
-# native builds only, and only where Google Benchmark is installed.
+# The benchmark programs: native builds only, and only where Google Benchmark
+# is installed.
 if(WIN32 OR CMAKE_CROSSCOMPILING OR NOT TARGET tellvar_sim_core OR TARGET tv_bench)
   return()
 endif()
