@@ -5,6 +5,7 @@
 #include "acquire/dispatch.h"
 #include "device/device.h"
 #include "frame/guard.h"
+#include "platform/platform.h"
 
 namespace tv {
 namespace {
@@ -81,5 +82,8 @@ bool DownloadLog() {
 }  // namespace tv
 
 TVSDK_API TvBool TVSDK_CALL DownloadLogBuffer(void) {
-  return tv::Guarded<TvBool>(0, [] { return static_cast<TvBool>(tv::DownloadLog()); });
+  const TvBool downloaded =
+      tv::Guarded<TvBool>(0, [] { return static_cast<TvBool>(tv::DownloadLog()); });
+  tv::platform::ReturnFreedHeap();
+  return downloaded;
 }

@@ -110,5 +110,8 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
 }  // namespace tv
 
 TVSDK_API TvBool TVSDK_CALL ImportLogs(const char* fileName) {
-  return tv::Guarded<TvBool>(0, [fileName] { return static_cast<TvBool>(tv::ImportLog(fileName)); });
+  const TvBool imported =
+      tv::Guarded<TvBool>(0, [fileName] { return static_cast<TvBool>(tv::ImportLog(fileName)); });
+  tv::platform::ReturnFreedHeap();
+  return imported;
 }

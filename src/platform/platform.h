@@ -50,6 +50,10 @@ const FileOps* SetFilesForTesting(const FileOps* ops);
 
 // Usable size of a block from the C runtime heap (malloc/calloc/realloc).
 size_t HeapBlockSize(const void* block);
+// Hands free heap memory back to the system. An acquisition frees millions of
+// small payload blocks that lie below what the stores keep; without this they
+// stay resident for the life of the process.
+void ReturnFreedHeap();
 
 // ---- Local time ----
 

@@ -120,6 +120,8 @@ size_t HeapBlockSize(const void* block) {
   return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
 }
 
+void ReturnFreedHeap() { malloc_trim(0); }
+
 bool LocalTime(int64_t stamp, std::tm* out) {
   const time_t t = static_cast<time_t>(stamp);
   return localtime_r(&t, out) != nullptr;

@@ -91,6 +91,8 @@ size_t HeapBlockSize(const void* block) {
   return block ? _msize(const_cast<void*>(block)) : 0;
 }
 
+void ReturnFreedHeap() { _heapmin(); }
+
 bool LocalTime(int64_t stamp, std::tm* out) {
   // msvcrt's time functions are 32-bit; stamps outside that range never convert.
   if (stamp < 0 || stamp > 0x7FFFFFFF) return false;
