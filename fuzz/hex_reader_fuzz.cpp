@@ -1,7 +1,8 @@
 // The SDK's hex reader on any text: it never writes past its image, the
-// image always holds what a file of that size can decode, feeding the text in
-// two pieces changes nothing, and it reads the bytes the simulated logger's
-// reader reads.
+// image always holds what a file of that size can decode, every kernel reads
+// the same bytes as the byte-at-a-time one, feeding the text in two pieces
+// changes nothing, and it reads the bytes the simulated logger's reader reads.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,12 +21,31 @@ TV_FUZZ_TARGET(hex_reader) {
   TV_FUZZ_CHECK(decoded <= capacity);
 
   const size_t cut = size == 0 ? 0 : data[0] % (size + 1);
-  std::vector<uint8_t> pieces(capacity);
-  tv::HexLogReader reader(pieces.data(), pieces.size());
-  reader.Feed(text, cut);
-  reader.Feed(text + cut, size - cut);
-  TV_FUZZ_CHECK(reader.BytesDecoded() == decoded);
-  TV_FUZZ_CHECK(pieces == whole);
+  for (tv::HexKernel kernel : {tv::HexKernel::kStateMachine, tv::HexKernel::kTable,
+                               tv::HexKernel::kSsse3, tv::HexKernel::kBest}) {
+    if (!tv::HexKernelAvailable(kernel)) continue;
+    std::vector<uint8_t> image(capacity);
+    tv::HexLogReader one(image.data(), image.size(), kernel);
+    one.Feed(text, size);
+    TV_FUZZ_CHECK(one.BytesDecoded() == decoded);
+    TV_FUZZ_CHECK(image == whole);
+
+    std::vector<uint8_t> pieces(capacity);
+    tv::HexLogReader reader(pieces.data(), pieces.size(), kernel);
+    reader.Feed(text, cut);
+    reader.Feed(text + cut, size - cut);
+    TV_FUZZ_CHECK(reader.BytesDecoded() == decoded);
+    TV_FUZZ_CHECK(pieces == whole);
+  }
+
+  // A capacity smaller than the text needs: nothing written past it, and the
+  // count still tells every byte read.
+  const size_t small = capacity / 2;
+  std::vector<uint8_t> part(small);
+  tv::HexLogReader bounded(part.data(), part.size());
+  bounded.Feed(text, size);
+  TV_FUZZ_CHECK(bounded.BytesDecoded() == decoded);
+  TV_FUZZ_CHECK(small == 0 || std::memcmp(part.data(), whole.data(), std::min(small, decoded)) == 0);
 
   const std::vector<uint8_t> expected = tv::sim::ReadHexText(std::string_view(text, size));
   TV_FUZZ_CHECK(expected.size() == decoded);
