@@ -12,6 +12,10 @@
 #include "reliability/harness.h"
 #include "reliability/store_snapshot.h"
 
+// A request the heap cannot meet is a failure to handle, not a crash, here
+// too when AddressSanitizer runs the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 struct AllocationFaults {

@@ -137,6 +137,27 @@ TEST_F(BadInput, ImportOfAMissingFileOrNoName) {
   ExpectUnchanged();
 }
 
+// A file whose size is absurd (a broken file system, a device node): the image
+// buffer cannot be had, and the import fails before reading.
+struct HugeFile {
+  static bool Size(tv::platform::FileHandle*, uint64_t* bytes) {
+    *bytes = uint64_t{1} << 50;
+    return true;
+  }
+};
+
+TEST_F(BadInput, ImportOfAFileTooLargeForMemory) {
+  const std::string path = tvrel::TestFileName(".hex");
+  tvrel::WriteFile(path, tv::sim::WriteHexText(ValidImage()));
+  files_.push_back(path);
+  tv::platform::FileOps huge = tvrel::kCountedFiles;
+  huge.size = &HugeFile::Size;
+  const tv::platform::FileOps* previous = tv::platform::SetFilesForTesting(&huge);
+  EXPECT_EQ(ImportLogs(path.c_str()), 0);
+  tv::platform::SetFilesForTesting(previous);
+  ExpectUnchanged();
+}
+
 TEST_F(BadInput, UnknownRecordTypesAreSkipped) {
   const Bytes image = tv::sim::EncodeLogImage(
       {{21, Bytes(3, 0xAB)}, {23, {}}, {30, Bytes(9, 0x11)}, {255, Bytes(200, 0xEE)}});
