@@ -1,5 +1,6 @@
 #include "units/datetime.h"
 
+#include <climits>
 #include <ctime>
 
 #include "platform/platform.h"
@@ -11,7 +12,12 @@ namespace {
 // both builds accept exactly 0 .. 0x7FFFFFFF, whatever the width of time_t.
 constexpr int64_t kLastStamp = 0x7FFFFFFF;
 
-int32_t MinuteOfDay(const DateTimeFields& f) { return f.hour * 60 + f.minute; }
+// In 32-bit arithmetic that wraps, as the ordering is defined on signed 32-bit
+// values; fields from a conversion never come near the wrap.
+int32_t MinuteOfDay(const DateTimeFields& f) {
+  return static_cast<int32_t>(static_cast<uint32_t>(f.hour) * 60u +
+                              static_cast<uint32_t>(f.minute));
+}
 
 }  // namespace
 
@@ -28,6 +34,9 @@ DateTimeFields TimeToDateTimeFields(uint32_t stamp) {
 }
 
 int64_t DateTimeFieldsToTime(const DateTimeFields& fields) {
+  // A year or month at the very bottom of the int range has no tm form; any
+  // such date lies millions of years from a 32-bit stamp.
+  if (fields.year < INT_MIN + 1900 || fields.month == INT_MIN) return -1;
   std::tm local{};
   local.tm_year = fields.year - 1900;
   local.tm_mon = fields.month - 1;

@@ -175,9 +175,16 @@ TEST_F(ClockTest, FieldsWithoutAStampAreRefusedWithNothingSent) {
   const DateTimeFields cases[] = {
       {2038, 1, 20, 0, 0, 0},  // past the last signed 32-bit stamp
       {3000, 1, 1, 0, 0, 0},
+      // Extremes of every field: refused, never an overflow on the way to mktime.
+      {INT32_MIN, 1, 1, 0, 0, 0},
+      {INT32_MAX, 1, 1, 0, 0, 0},
+      {2006, INT32_MIN, 1, 0, 0, 0},
+      {2006, INT32_MAX, 1, 0, 0, 0},
+      {2006, 1, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {2006, 1, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
   };
   for (const DateTimeFields& f : cases) {
-    SCOPED_TRACE(f.year);
+    SCOPED_TRACE(testing::Message() << f.year << "-" << f.month << "-" << f.day);
     EXPECT_EQ(SetDateTime(&f), 0);
     EXPECT_EQ(SetProgressiveDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second), 0);
   }

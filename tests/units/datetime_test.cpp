@@ -1,6 +1,7 @@
 // Time stamps and local DateTimeFields, the minute ordering and the two text
 // exports. Expectations about local time come from the C runtime itself, so
 // these hold in whatever zone the process runs (UTC under the test runner).
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -99,6 +100,12 @@ TEST(DateTimeFieldsToTime, OnlySigned32BitStampsAreRepresentable) {
   EXPECT_EQ(tv::DateTimeFieldsToTime({1969, 6, 1, 12, 0, 0}), -1);
   EXPECT_EQ(tv::DateTimeFieldsToTime({1900, 1, 1, 0, 0, 0}), -1);
   EXPECT_EQ(tv::DateTimeFieldsToTime(kFallback), -1);
+  // The extremes of a year or month lie millions of years away: -1, with no
+  // overflow in turning them into the runtime's fields.
+  for (const int32_t extreme : {INT32_MIN, INT32_MIN + 1899, INT32_MAX}) {
+    EXPECT_EQ(tv::DateTimeFieldsToTime({extreme, 1, 1, 0, 0, 0}), -1) << extreme;
+    EXPECT_EQ(tv::DateTimeFieldsToTime({2006, extreme, 1, 0, 0, 0}), -1) << extreme;
+  }
 }
 
 // The documented examples as a UTC computer sees them; the test runner
@@ -140,6 +147,10 @@ TEST(DateTimeFieldsLess, ComparesToTheMinute) {
       {{2006, 9, 5, 10, 75, 0}, {2006, 9, 5, 11, 10, 0}, false},
       {{2006, 9, 5, 10, 75, 0}, {2006, 9, 5, 11, 20, 0}, true},
       {{2006, 9, 5, 0, -1, 0}, {2006, 9, 5, 0, 0, 0}, true},
+      // ... in 32-bit arithmetic that wraps rather than overflows.
+      {{2006, 9, 5, INT32_MAX, 0, 0}, {2006, 9, 5, 0, 0, 0}, true},
+      {{2006, 9, 5, 0, 0, 0}, {2006, 9, 5, INT32_MIN, INT32_MIN, 0}, false},
+      {{2006, 9, 5, 0, INT32_MAX, 0}, {2006, 9, 5, 1, 0, 0}, false},
       // The fallback fields sort after every real date.
       {kFallback, {9998, 12, 31, 23, 59, 59}, false},
       {{9998, 12, 31, 23, 59, 59}, kFallback, true},
