@@ -147,4 +147,26 @@ TEST_P(ZoneTest, OrderingFollowsLocalMinutes) {
 
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneTest, ::testing::ValuesIn(kZones));
 
+// A host that changes TZ in the process without calling tzset: both directions
+// follow the new zone at once, as localtime and mktime do.
+TEST(ZoneChange, TakesEffectWithoutTzset) {
+  const char* previous = std::getenv("TZ");
+  const std::string saved = previous ? previous : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const DateTimeFields utc = tv::TimeToDateTimeFields(1152000000);
+  EXPECT_EQ(utc, (DateTimeFields{2006, 7, 4, 8, 0, 0}));
+
+  setenv("TZ", "XXX-3", 1);  // three hours east, no daylight saving
+  EXPECT_EQ(tv::TimeToDateTimeFields(1152000000), (DateTimeFields{2006, 7, 4, 11, 0, 0}));
+  EXPECT_EQ(tv::DateTimeFieldsToTime({2006, 7, 4, 11, 0, 0}), 1152000000);
+
+  if (previous) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 }  // namespace

@@ -124,6 +124,9 @@ void ReturnFreedHeap() { malloc_trim(0); }
 
 bool LocalTime(int64_t stamp, std::tm* out) {
   const time_t t = static_cast<time_t>(stamp);
+  // localtime_r, unlike localtime and mktime, may keep a zone the host has
+  // since changed through TZ; both directions must follow the same zone.
+  tzset();
   return localtime_r(&t, out) != nullptr;
 }
 
