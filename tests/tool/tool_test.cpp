@@ -2,6 +2,7 @@
 // exports give this process for the same log.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,30 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Where two long texts first differ, with some context, rather than both in full.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  if (at == actual.size() && at == expected.size()) return "";
+  const size_t from = at < 80 ? 0 : at - 80;
+  return "byte " + std::to_string(at) + " of " + std::to_string(actual.size()) + " (expected " +
+         std::to_string(expected.size()) + "):\n  got      ..." + actual.substr(from, 160) +
+         "\n  expected ..." + expected.substr(from, 160);
+}
+
+// RFC 4180: quoted only when it has to be.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string Shortest(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 class Tool : public ::testing::Test {
@@ -248,6 +273,39 @@ TEST_F(Tool, CsvFieldsReadBackAsTheSdksValues) {
   EXPECT_GT(checked, 0);
 }
 
+// Every row of the samples table, rebuilt from the SDK's exports: the table is
+// written field by field rather than through the generic row writer.
+TEST_F(Tool, CsvSamplesTableIsEveryRecordTheSdkGivesInFull) {
+  const std::string generated = Simulated({"--days", "5", "--seed", "11", "--scale", "2", "--log"},
+                                          "generated.txt");
+  for (const std::string& file : {sample_, generated}) {
+    ClearAllLogFiles();
+    Import(file);
+    std::string expected = "trip,channel,sample,code,parameter,units,time_offset,value\n";
+    for (int t = 0; t < GetNumTripRecs(); ++t) {
+      for (int ch = 0; ch < 5; ++ch) {
+        char name[128] = {};
+        char units[64] = {};
+        GetParameterNameByIndex(t, ch, name);
+        GetParameterUnitsByIndex(t, ch, units);
+        const std::string texts = CsvField(std::strcmp(name, "-----") == 0 ? "" : Utf8(name)) + "," +
+                                  CsvField(std::strcmp(units, "-----") == 0 ? "" : Utf8(units));
+        for (int i = 0; i < GetNumTripSamples(t, ch); ++i) {
+          SampleRecord sample{};
+          ASSERT_TRUE(GetSampleRecord(t, ch, i, &sample));
+          expected += std::to_string(t + 1) + "," + std::to_string(ch) + "," + std::to_string(i) +
+                      "," + std::to_string(sample.code) + "," + texts + "," +
+                      Shortest(sample.timeOffset) + "," +
+                      (sample.value == TVSDK_NO_DATA_VALUE ? "" : Shortest(sample.value)) + "\n";
+        }
+      }
+    }
+    const ToolRun run = Run({"report", file, "--format", "csv", "--table", "samples"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FirstDifference(run.out, expected), "") << file;
+  }
+}
+
 TEST_F(Tool, JsonOfTheSampleHoldsTheWholeLogAsTheSdkGivesIt) {
   Import(sample_);
   const Counts counts = StoreCounts();
@@ -286,7 +344,9 @@ TEST_F(Tool, JsonOfTheSampleHoldsTheWholeLogAsTheSdkGivesIt) {
       } else {
         EXPECT_EQ(channel["parameter"], Utf8(name));
       }
-      if (std::strcmp(units, "-----") != 0 && units[0] != '\0') EXPECT_EQ(channel["units"], Utf8(units));
+      if (std::strcmp(units, "-----") != 0 && units[0] != '\0') {
+        EXPECT_EQ(channel["units"], Utf8(units));
+      }
       ASSERT_EQ(channel["samples"].size(), static_cast<size_t>(GetNumTripSamples(t, ch)));
       EXPECT_EQ(channel["sampleCount"], GetNumTripSamples(t, ch));
       for (size_t s = 0; s < channel["samples"].size(); s += 17) {
@@ -320,6 +380,45 @@ TEST_F(Tool, JsonOfTheSampleHoldsTheWholeLogAsTheSdkGivesIt) {
     ASSERT_TRUE(GetActivityRecord(i, &record));
     EXPECT_EQ(doc["activity"][i]["code"], record.activityCode);
     EXPECT_EQ(doc["activity"][i]["description"], Utf8(record.description));
+  }
+}
+
+// The document is written as it goes, not through the JSON library: it must be
+// byte for byte what the library writes for the same values (key order,
+// indentation, number texts, escapes), for every kind of content.
+TEST_F(Tool, JsonIsExactlyWhatTheJsonLibraryWritesForTheSameDocument) {
+  const std::string generated = Simulated({"--days", "5", "--seed", "11", "--scale", "2", "--log"},
+                                          "generated.txt");
+  const std::string memory = Simulated({"--days", "3", "--scale", "3"}, "memory.txt");
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+  };
+  std::vector<Case> cases = {
+      {{"report", sample_, "--format", "json"}, {}},
+      {{"report", sample_, "--format", "json", "--units", "us", "--date-order", "mdy", "--12h"}, {}},
+      {{"report", sample_, "--format", "json", "--units", "si", "--temp-unit", "K"}, {}},
+      // Larger than the output's blocks.
+      {{"report", generated, "--format", "json"}, {}},
+      // Accidents, freeze frames and missing speeds come with a download.
+      {{"report", "--format", "json", "--units", "us"}, {{"TELLVAR_SIM_MEMORY", memory}}},
+  };
+  // A file name the document has to escape, where the system allows one.
+  const std::string awkward = Scratch("a \"quoted\" \\ name.txt");
+  std::error_code error;
+  std::filesystem::remove(awkward, error);
+  std::filesystem::copy_file(sample_, awkward, error);
+  if (!error) cases.push_back({{"report", awkward, "--format", "json"}, {}});
+
+  for (const Case& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    const ToolRun run = Run(c.args, c.env);
+    ASSERT_EQ(run.status, 0) << label << run.err;
+    const auto doc = nlohmann::ordered_json::parse(run.out);
+    const std::string rewritten =
+        doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    EXPECT_EQ(FirstDifference(run.out, rewritten), "") << label;
   }
 }
 

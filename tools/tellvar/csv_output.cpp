@@ -1,3 +1,4 @@
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -19,12 +20,12 @@ std::string Field(const std::string& text) {
   return quoted + "\"";
 }
 
-void Line(const Row& row, std::string* out) {
+void Line(const Row& row, OutputBuffer* out) {
   for (size_t i = 0; i < row.size(); ++i) {
-    if (i > 0) *out += ',';
-    *out += Field(row[i]);
+    if (i > 0) out->Append(',');
+    out->Append(Field(row[i]));
   }
-  *out += '\n';
+  out->Append('\n');
 }
 
 // Missing values are empty fields; numbers read back exactly.
@@ -32,7 +33,7 @@ std::string Number(double value) { return IsNoData(value) ? "" : ExactNumber(val
 std::string Text(const std::string& text) { return IsPlaceholder(text) ? "" : text; }
 std::string Iso(const Stamp& s) { return IsoText(s.fields); }
 
-void Trips(const Log& log, std::string* out) {
+void Trips(const Log& log, OutputBuffer* out) {
   Row header = {"trip", "start", "end", "start_date", "start_time", "end_date", "end_time",
                 "duration_seconds", "distance", "distance_unit", "max_speed", "avg_speed",
                 "speed_unit", "hard_brakes", "extreme_brakes", "hard_accels", "extreme_accels",
@@ -64,23 +65,40 @@ void Trips(const Log& log, std::string* out) {
   }
 }
 
-void Samples(const Log& log, std::string* out) {
+// One row per sample, millions of them: written straight into the buffer
+// rather than as a row of strings each. Numbers never need quoting.
+void Samples(const Log& log, OutputBuffer* out) {
   Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value"}, out);
   for (size_t t = 0; t < log.trips.size(); ++t) {
     for (int c = 0; c < 5; ++c) {
       const Channel& ch = log.trips[t].channels[c];
+      const std::string lead = std::to_string(t + 1) + "," + std::to_string(c) + ",";
+      const std::string texts = "," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",";
       for (size_t s = 0; s < ch.samples.size(); ++s) {
         const Sample& sample = ch.samples[s];
-        Line({std::to_string(t + 1), std::to_string(c), std::to_string(s),
-              std::to_string(sample.code), Text(ch.name), Text(ch.units),
-              ExactNumber(static_cast<double>(sample.timeOffset)), Number(sample.value)},
-             out);
+        out->Append(lead);
+        // Room enough for two integers or two doubles and their separators.
+        constexpr size_t kRoom = 80;
+        char* at = out->Claim(kRoom);
+        char* end = at + kRoom;
+        at = std::to_chars(at, end, s).ptr;
+        *at++ = ',';
+        at = std::to_chars(at, end, sample.code).ptr;
+        out->Commit(at);
+        out->Append(texts);
+        at = out->Claim(kRoom);
+        end = at + kRoom;
+        at = std::to_chars(at, end, static_cast<double>(sample.timeOffset)).ptr;
+        *at++ = ',';
+        if (!IsNoData(sample.value)) at = std::to_chars(at, end, sample.value).ptr;
+        *at++ = '\n';
+        out->Commit(at);
       }
     }
   }
 }
 
-void SpeedEvents(const Log& log, std::string* out) {
+void SpeedEvents(const Log& log, OutputBuffer* out) {
   Line({"trip", "kind", "index", "time", "date", "time_of_day", "speed", "speed_unit"}, out);
   for (size_t t = 0; t < log.trips.size(); ++t) {
     for (int k = 0; k < kSpeedEventKinds; ++k) {
@@ -94,7 +112,7 @@ void SpeedEvents(const Log& log, std::string* out) {
   }
 }
 
-void ActivityTable(const Log& log, std::string* out) {
+void ActivityTable(const Log& log, OutputBuffer* out) {
   Line({"index", "time", "date", "time_of_day", "code", "description"}, out);
   for (size_t i = 0; i < log.activity.size(); ++i) {
     const Activity& a = log.activity[i];
@@ -104,7 +122,7 @@ void ActivityTable(const Log& log, std::string* out) {
   }
 }
 
-void AccidentTable(const Log& log, std::string* out) {
+void AccidentTable(const Log& log, OutputBuffer* out) {
   Row header = {"accident", "time", "date", "time_of_day", "max_speed", "speed_unit"};
   for (int k = 0; k < 20; ++k) header.push_back("speed_" + std::to_string(k));
   Line(header, out);
@@ -117,7 +135,7 @@ void AccidentTable(const Log& log, std::string* out) {
   }
 }
 
-void TroubleCodeTable(const Log& log, std::string* out) {
+void TroubleCodeTable(const Log& log, OutputBuffer* out) {
   Line({"index", "time", "date", "time_of_day", "number", "code", "description", "freeze_frame",
         "fuel_pressure", "intake_manifold_pressure", "pressure_unit", "coolant_temperature",
         "temperature_unit", "engine_load", "engine_speed", "engine_speed_unit", "vehicle_speed",
@@ -140,7 +158,7 @@ void TroubleCodeTable(const Log& log, std::string* out) {
   }
 }
 
-using Writer = void (*)(const Log&, std::string*);
+using Writer = void (*)(const Log&, OutputBuffer*);
 const std::vector<std::pair<std::string, Writer>>& Writers() {
   static const std::vector<std::pair<std::string, Writer>> writers = {
       {"trips", Trips},           {"samples", Samples},
@@ -161,12 +179,10 @@ const std::vector<std::string>& CsvTables() {
   return names;
 }
 
-std::string CsvTable(const Log& log, const std::string& table) {
-  std::string out;
+void CsvTable(const Log& log, const std::string& table, OutputBuffer* out) {
   for (const auto& w : Writers()) {
-    if (w.first == table) w.second(log, &out);
+    if (w.first == table) w.second(log, out);
   }
-  return out;
 }
 
 }  // namespace tellvar

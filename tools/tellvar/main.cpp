@@ -13,6 +13,7 @@
 #include "log.h"
 #include "os.h"
 #include "output.h"
+#include "output_buffer.h"
 #include "simulate.h"
 #include "units.h"
 
@@ -53,7 +54,7 @@ void Acquire(const ReportOptions& options, Log* log) {
   log->source = session.name();
 }
 
-std::string Report(const ReportOptions& options) {
+void Report(const ReportOptions& options, OutputBuffer* out) {
   if (options.format == "csv" && options.table.empty()) {
     throw ToolError("--format csv needs --table (one of trips, samples, speed-events, activity, "
                     "accidents, trouble-codes)",
@@ -72,9 +73,13 @@ std::string Report(const ReportOptions& options) {
   Log log = ReadLog(style);
   log.sourceKind = source.sourceKind;
   log.source = source.source;
-  if (options.format == "json") return JsonDocument(log);
-  if (options.format == "csv") return CsvTable(log, options.table);
-  return TextReport(log);
+  if (options.format == "json") {
+    JsonDocument(log, out);
+  } else if (options.format == "csv") {
+    CsvTable(log, options.table, out);
+  } else {
+    out->Append(TextReport(log));
+  }
 }
 
 std::string VersionText() {
@@ -115,7 +120,7 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", VersionText);
   app.get_formatter()->column_width(34);
 
-  std::string out;
+  OutputBuffer out;
 
   // report
   ReportOptions report;
@@ -217,19 +222,20 @@ int Run(int argc, char** argv) {
     return kUsageStatus;
   }
 
-  if (reportCmd->parsed()) out = Report(report);
-  if (infoCmd->parsed()) out = DeviceInfo(port);
-  if (clockCmd->parsed()) out = DeviceClock(port);
-  if (setClockCmd->parsed()) out = DeviceSetClock(port, clock);
-  if (configCmd->parsed()) out = DeviceConfig(port);
-  if (setConfigCmd->parsed()) out = DeviceSetConfig(port, config);
-  if (switchesCmd->parsed()) out = DeviceSwitches(port, switches);
-  if (clearCmd->parsed()) out = DeviceClear(port, clearWhat, clearValue);
-  if (simulateCmd->parsed()) out = Simulate(simulate);
+  if (reportCmd->parsed()) Report(report, &out);
+  if (infoCmd->parsed()) out.Append(DeviceInfo(port));
+  if (clockCmd->parsed()) out.Append(DeviceClock(port));
+  if (setClockCmd->parsed()) out.Append(DeviceSetClock(port, clock));
+  if (configCmd->parsed()) out.Append(DeviceConfig(port));
+  if (setConfigCmd->parsed()) out.Append(DeviceSetConfig(port, config));
+  if (switchesCmd->parsed()) out.Append(DeviceSwitches(port, switches));
+  if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue));
+  if (simulateCmd->parsed()) out.Append(Simulate(simulate));
 
   // Written only once complete, so that a failure never leaves half a report.
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  if (std::fflush(stdout) != 0) throw ToolError(std::string("cannot write the output: ") + std::strerror(errno));
+  if (!out.WriteTo(stdout) || std::fflush(stdout) != 0) {
+    throw ToolError(std::string("cannot write the output: ") + std::strerror(errno));
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log.h"
+#include "output_buffer.h"
 
 namespace tellvar {
 
@@ -13,10 +14,10 @@ std::string TextReport(const Log& log);
 
 // Names accepted by --table, in the order help lists them.
 const std::vector<std::string>& CsvTables();
-std::string CsvTable(const Log& log, const std::string& table);
+void CsvTable(const Log& log, const std::string& table, OutputBuffer* out);
 
 inline constexpr int kJsonSchemaVersion = 1;
-std::string JsonDocument(const Log& log);
+void JsonDocument(const Log& log, OutputBuffer* out);
 
 }  // namespace tellvar
 
