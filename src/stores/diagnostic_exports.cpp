@@ -99,12 +99,14 @@ TVSDK_API TvBool TVSDK_CALL GetDiagnosticRecord(int32_t index, DiagnosticRecord*
     }
     tv::LoadTroubleCodeDescription(number, record->description);
 
-    tv::FreezeFrameItems items{};
-    if (!store.FindFreezeFrame(number, &items)) return 0;
-    // In list order, so a later item for a PID overwrites an earlier one.
-    for (const LogRecordEntry* item = items.begin; item != items.end; ++item) {
-      const auto* payload = static_cast<const uint32_t*>(item->payload);
-      ApplyItem(payload[0], payload[1], record);
+    // The frame's last item of each PID, which is what applying every item
+    // in order leaves; reads cost the same however long the frame is.
+    const tv::FreezeFrameValues* frame = store.FreezeFrameValuesOf(number);
+    if (frame == nullptr) return 0;
+    for (uint32_t pid = tv::FreezeFrameValues::kFirstPid; pid <= tv::FreezeFrameValues::kLastPid;
+         ++pid) {
+      const uint32_t slot = pid - tv::FreezeFrameValues::kFirstPid;
+      if (frame->present[slot]) ApplyItem(pid, frame->raw[slot], record);
     }
     return 1;
   });

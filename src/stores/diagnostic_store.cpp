@@ -77,6 +77,7 @@ void DiagnosticStore::Clear() {
   LogStore::Clear();
   while (!codePayloads_.empty()) codePayloads_.pop_back();
   firstHeader_.clear();
+  std::vector<Header>().swap(headers_);
   while (!frames_.empty()) frames_.pop_back();
   while (!framePayloads_.empty()) framePayloads_.pop_back();
   codePayloads_.shrink_to_fit();
@@ -105,8 +106,14 @@ void DiagnosticStore::AddRecord(const LogRecordEntry* entry) {
         frames_.push_back(LogRecordEntry{entry->type, framePayloads_.back().data()});
         if (header) {
           try {
-            // The first header for a number stays the one found.
-            firstHeader_.emplace(framePayloads_.back()[0], frames_.size() - 1);
+            headers_.push_back(Header{frames_.size() - 1, FreezeFrameValues{}});
+            try {
+              // The first header for a number stays the one found.
+              firstHeader_.emplace(framePayloads_.back()[0], headers_.size() - 1);
+            } catch (...) {
+              headers_.pop_back();
+              throw;
+            }
           } catch (...) {
             frames_.pop_back();
             throw;
@@ -115,6 +122,15 @@ void DiagnosticStore::AddRecord(const LogRecordEntry* entry) {
       } catch (...) {
         framePayloads_.pop_back();
         throw;
+      }
+      // An item belongs to the latest header; one before any header to none.
+      if (!header && !headers_.empty()) {
+        const Payload& item = framePayloads_.back();
+        if (item[0] >= FreezeFrameValues::kFirstPid && item[0] <= FreezeFrameValues::kLastPid) {
+          FreezeFrameValues& values = headers_.back().values;
+          values.present[item[0] - FreezeFrameValues::kFirstPid] = true;
+          values.raw[item[0] - FreezeFrameValues::kFirstPid] = item[1];
+        }
       }
       break;
     }
@@ -134,13 +150,18 @@ bool DiagnosticStore::TroubleCodeAt(int32_t index, uint32_t* stamp, uint32_t* nu
 bool DiagnosticStore::FindFreezeFrame(uint32_t number, FreezeFrameItems* items) const {
   const auto header = firstHeader_.find(number);
   if (header == firstHeader_.end()) return false;
-  const LogRecordEntry* begin = frames_.data() + header->second + 1;
+  const LogRecordEntry* begin = frames_.data() + headers_[header->second].position + 1;
   const LogRecordEntry* const last = frames_.data() + frames_.size();
   const LogRecordEntry* end = begin;
   while (end != last && end->type != record_type::kFreezeFrameHeader) ++end;
   items->begin = begin;
   items->end = end;
   return true;
+}
+
+const FreezeFrameValues* DiagnosticStore::FreezeFrameValuesOf(uint32_t number) const {
+  const auto header = firstHeader_.find(number);
+  return header == firstHeader_.end() ? nullptr : &headers_[header->second].values;
 }
 
 }  // namespace tv

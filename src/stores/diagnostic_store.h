@@ -34,6 +34,16 @@ struct FreezeFrameItems {
   const LogRecordEntry* end;
 };
 
+// One freeze frame reduced to what a record shows of it: for each PID that
+// has a field, the raw value of its last item. Applying these gives the same
+// record as applying every item in order, since each PID has fields of its own.
+struct FreezeFrameValues {
+  static constexpr uint32_t kFirstPid = 3;
+  static constexpr uint32_t kLastPid = 13;
+  bool present[kLastPid - kFirstPid + 1];
+  uint32_t raw[kLastPid - kFirstPid + 1];
+};
+
 class DiagnosticStore : public LogStore {
  public:
   DiagnosticStore() = default;
@@ -48,6 +58,9 @@ class DiagnosticStore : public LogStore {
   // The items of the first freeze frame whose header carries `number`; false
   // when no header does.
   bool FindFreezeFrame(uint32_t number, FreezeFrameItems* items) const;
+  // The same frame as its values, without a walk over its items; null when
+  // no header carries `number`.
+  const FreezeFrameValues* FreezeFrameValuesOf(uint32_t number) const;
 
  private:
   using Payload = std::array<uint32_t, 2>;
@@ -58,7 +71,14 @@ class DiagnosticStore : public LogStore {
   std::deque<Payload> framePayloads_;
   // Headers and items in arrival order.
   std::vector<LogRecordEntry> frames_;
-  // Trouble code number -> position in frames_ of the first header with it.
+  // Every header in arrival order: its position in frames_ and the values of
+  // its items so far, kept up to date as items arrive.
+  struct Header {
+    size_t position;
+    FreezeFrameValues values;
+  };
+  std::vector<Header> headers_;
+  // Trouble code number -> index in headers_ of the first header with it.
   std::unordered_map<uint32_t, size_t> firstHeader_;
 };
 

@@ -407,6 +407,54 @@ TEST_F(DiagnosticStoreTest, ValuesFollowTheSelectedUnits) {
   EXPECT_SAME_DOUBLE(194.0, r.coolantTemperature);
 }
 
+// Many trouble codes sharing one long freeze frame: each read must not walk
+// the frame's items again. A walk per read takes minutes here; the reads stop
+// at a budget far above what the linear reads need, even under sanitizers.
+TEST_F(DiagnosticStoreTest, RecordsSharingOneLongFrameReadWithoutWalkingIt) {
+  constexpr uint32_t kItems = 100000;
+  constexpr uint32_t kRecords = 100000;
+  AddHeader(301);
+  for (uint32_t i = 0; i < kItems; ++i) AddItem(3 + i % 11, i);
+  // The last item of each PID decides its field.
+  const struct {
+    uint32_t pid;
+    uint32_t raw;
+  } last[] = {{3, 0x0201}, {4, 255}, {5, 130}, {6, 128}, {7, 0},   {8, 255},
+              {9, 0},      {10, 100}, {11, 101}, {12, 3000}, {13, 80}};
+  for (const auto& item : last) AddItem(item.pid, item.raw);
+  AddItem(99, 7);  // no field
+  AddHeader(420);
+  AddItem(5, 0);   // the next frame's
+  for (uint32_t i = 0; i < kRecords; ++i) AddCode(301, kStamp + i);
+
+  const auto start = std::chrono::steady_clock::now();
+  DiagnosticRecord r;
+  for (int32_t index = 0; index < GetNumDiagnosticRecs(); ++index) {
+    ASSERT_TRUE(GetDiagnosticRecord(index, &r)) << index;
+    if (index % 1024 == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
+          << "after " << index << " records";
+    }
+  }
+  for (int32_t index : {0, static_cast<int32_t>(kRecords) - 1}) {
+    SCOPED_TRACE(index);
+    r = Scribbled();
+    ASSERT_TRUE(GetDiagnosticRecord(index, &r));
+    ExpectValues(r, {{kFuelPressure, 300.0},
+                     {kIntake, 101.0},
+                     {kCoolant, 90.0},
+                     {kLoad, 255.0 * 0.39215686274509803},
+                     {kRpm, 750.0},
+                     {kSpeed, 80.0},
+                     {kStft1, 0.0},
+                     {kStft2, 99.21875},
+                     {kLtft1, -100.0},
+                     {kLtft2, -100.0}});
+    EXPECT_EQ(r.fuelSystem1Status, Resource(2000));
+    EXPECT_EQ(r.fuelSystem2Status, Resource(2001));
+  }
+}
+
 // Not a timed assertion: prints how long reading every record takes for two
 // log sizes, so that growth beyond linear shows in the figures.
 TEST_F(DiagnosticStoreTest, ReadingEveryRecordGrowsLinearly) {
