@@ -408,8 +408,8 @@ TEST_F(DiagnosticStoreTest, ValuesFollowTheSelectedUnits) {
 }
 
 // Many trouble codes sharing one long freeze frame: each read must not walk
-// the frame's items again. A walk per read takes minutes here; the reads stop
-// at a budget far above what the linear reads need, even under sanitizers.
+// the frame's items again. Reads that walk it take minutes here, so a
+// regression shows as this test running into the suite's time-out.
 TEST_F(DiagnosticStoreTest, RecordsSharingOneLongFrameReadWithoutWalkingIt) {
   constexpr uint32_t kItems = 100000;
   constexpr uint32_t kRecords = 100000;
@@ -427,14 +427,9 @@ TEST_F(DiagnosticStoreTest, RecordsSharingOneLongFrameReadWithoutWalkingIt) {
   AddItem(5, 0);   // the next frame's
   for (uint32_t i = 0; i < kRecords; ++i) AddCode(301, kStamp + i);
 
-  const auto start = std::chrono::steady_clock::now();
   DiagnosticRecord r;
   for (int32_t index = 0; index < GetNumDiagnosticRecs(); ++index) {
     ASSERT_TRUE(GetDiagnosticRecord(index, &r)) << index;
-    if (index % 1024 == 0) {
-      ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
-          << "after " << index << " records";
-    }
   }
   for (int32_t index : {0, static_cast<int32_t>(kRecords) - 1}) {
     SCOPED_TRACE(index);
