@@ -1,6 +1,7 @@
 // Trip building: the state machine, the trip-start fields, sample routing and
 // adjustment, time stamping, durations and the store's lifetime rules.
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "trip_records.h"
@@ -28,6 +29,9 @@ struct TransitionCase {
   bool current;   // a current trip (open or closed) remains
   int disconnected;  // of the last listed trip; -1 when none is listed
 };
+
+// By name: GoogleTest would otherwise print the raw bytes, padding included.
+void PrintTo(const TransitionCase& c, std::ostream* out) { *out << c.name; }
 
 class TripStateTest : public TripsTest, public ::testing::WithParamInterface<TransitionCase> {};
 
