@@ -56,14 +56,7 @@ TEST(DateTimeFieldsToTime, AgreesWithTheRuntimesMktime) {
       {2006, 3, 26, 2, 30, 0}, {2006, 10, 29, 2, 30, 0}, {2030, 12, 31, 12, 0, 0},
   };
   for (const DateTimeFields& f : cases) {
-    std::tm tm{};
-    tm.tm_year = f.year - 1900;
-    tm.tm_mon = f.month - 1;
-    tm.tm_mday = f.day;
-    tm.tm_hour = f.hour;
-    tm.tm_min = f.minute;
-    tm.tm_sec = f.second;
-    tm.tm_isdst = -1;
+    std::tm tm = tvtest::ToTm(f);
     const std::time_t expected = std::mktime(&tm);
     ASSERT_NE(expected, static_cast<std::time_t>(-1)) << f;
     EXPECT_EQ(tv::DateTimeFieldsToTime(f), static_cast<int64_t>(expected)) << f;

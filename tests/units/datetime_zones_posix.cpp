@@ -43,21 +43,8 @@ class ZoneTest : public ::testing::TestWithParam<const char*> {
   std::string previousTz_;
 };
 
-DateTimeFields FromTm(const std::tm& tm) {
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-std::tm ToTm(const DateTimeFields& f) {
-  std::tm tm{};
-  tm.tm_year = f.year - 1900;
-  tm.tm_mon = f.month - 1;
-  tm.tm_mday = f.day;
-  tm.tm_hour = f.hour;
-  tm.tm_min = f.minute;
-  tm.tm_sec = f.second;
-  tm.tm_isdst = -1;
-  return tm;
-}
+using tvtest::FromTm;
+using tvtest::ToTm;
 
 // Around the European and US transitions of 2006 and 2007, the ends of the
 // range, and a half-hour past some of them.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <ostream>
 #include <string>
 
@@ -23,6 +24,22 @@ inline std::ostream& operator<<(std::ostream& out, const DateTimeFields& f) {
 }
 
 namespace tvtest {
+
+// The runtime's own broken-down forms of fields, the oracle of the time tests.
+inline DateTimeFields FromTm(const std::tm& tm) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+inline std::tm ToTm(const DateTimeFields& f) {
+  std::tm tm{};
+  tm.tm_year = f.year - 1900;
+  tm.tm_mon = f.month - 1;
+  tm.tm_mday = f.day;
+  tm.tm_hour = f.hour;
+  tm.tm_min = f.minute;
+  tm.tm_sec = f.second;
+  tm.tm_isdst = -1;
+  return tm;
+}
 
 inline uint64_t Bits(double value) {
   uint64_t bits;
