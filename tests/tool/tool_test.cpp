@@ -228,14 +228,15 @@ TEST_F(Tool, CsvTablesHaveAHeaderAndOneRowPerRecordTheSdkCounts) {
     const char* table;
     const char* firstColumns;
     int Counts::*count;
+    const char* firstRow;  // trips are numbered from 1, every other index from 0
   };
   const Case cases[] = {
-      {"trips", "trip,start,end,", &Counts::trips},
-      {"samples", "trip,channel,sample,code,", &Counts::samples},
-      {"speed-events", "trip,kind,index,", &Counts::speedEvents},
-      {"activity", "index,time,date,", &Counts::activity},
-      {"accidents", "accident,time,date,", &Counts::accidents},
-      {"trouble-codes", "index,time,date,time_of_day,number,code,", &Counts::troubleCodes},
+      {"trips", "trip,start,end,", &Counts::trips, "1,"},
+      {"samples", "trip,channel,sample,code,", &Counts::samples, "1,0,0,"},
+      {"speed-events", "trip,kind,index,", &Counts::speedEvents, "1,"},
+      {"activity", "index,time,date,", &Counts::activity, "0,"},
+      {"accidents", "accident,time,date,", &Counts::accidents, "0,"},
+      {"trouble-codes", "index,time,date,time_of_day,number,code,", &Counts::troubleCodes, "0,"},
   };
   for (const Case& c : cases) {
     const ToolRun fromFile = Run({"report", sample_, "--format", "csv", "--table", c.table});
@@ -246,6 +247,8 @@ TEST_F(Tool, CsvTablesHaveAHeaderAndOneRowPerRecordTheSdkCounts) {
     const ToolRun fromLogger = Run({"report", "--format", "csv", "--table", c.table}, env);
     ASSERT_EQ(fromLogger.status, 0) << c.table << ": " << fromLogger.err;
     EXPECT_EQ(Lines(fromLogger.out), static_cast<size_t>(downloaded.*c.count) + 1) << c.table;
+    const std::string rows = fromLogger.out.substr(fromLogger.out.find('\n') + 1);
+    EXPECT_EQ(rows.rfind(c.firstRow, 0), 0u) << c.table << ": " << rows.substr(0, 40);
   }
 }
 
@@ -582,6 +585,9 @@ TEST_F(Tool, DeviceCommandsShowAndChangeTheLogger) {
   const ToolRun setClock = Run({"device", "set-clock", "--time", "2007-01-02 03:04:05"});
   ASSERT_EQ(setClock.status, 0) << setClock.err;
   EXPECT_EQ(setClock.out, "Clock of COM1 set to 2007-01-02 03:04:05\n");
+  const ToolRun leapDay = Run({"device", "set-clock", "--time", "2008-02-29 23:59:59"});
+  ASSERT_EQ(leapDay.status, 0) << leapDay.err;
+  EXPECT_EQ(leapDay.out, "Clock of COM1 set to 2008-02-29 23:59:59\n");
 
   const ToolRun config = Run({"device", "config"});
   ASSERT_EQ(config.status, 0) << config.err;
@@ -654,6 +660,23 @@ TEST_F(Tool, EveryFailureIsOneLineAndANonZeroStatusWithNothingOnStandardOutput) 
       {{"device", "set-config", "--channel", "5=1"}, {}, 2, "--channel: '5=1' is not CHANNEL=CODE.+"},
       {{"device", "set-config", "--channel", "1=2:7"}, {}, 2, "--channel: '1=2:7' is not CHANNEL=CODE.+"},
       {{"device", "set-clock", "--time", "yesterday"}, {}, 2, "--time: 'yesterday' is not a local time.+"},
+      // Days the month does not have: the SDK would set another day than the one named.
+      {{"device", "set-clock", "--time", "2007-02-30 00:00:00"}, {}, 2,
+       "--time: '2007-02-30 00:00:00' is not a local time.+"},
+      {{"device", "set-clock", "--time", "2007-02-29 12:00:00"}, {}, 2, "--time: .+ is not a local time.+"},
+      {{"device", "set-clock", "--time", "2100-02-29 12:00:00"}, {}, 2, "--time: .+ is not a local time.+"},
+      {{"device", "set-clock", "--time", "2007-04-31 12:00:00"}, {}, 2, "--time: .+ is not a local time.+"},
+      // An option's value before the command is not taken for a command.
+      {{"device", "--port", "0", "info"}, {}, 2, "^tellvar: --port: Value 0 not in range 1 to 255"},
+      {{"device", "--port", "256", "clock"}, {}, 2, "^tellvar: --port: Value 256 not in range 1 to 255"},
+      {{"device", "--port", "2", "bogus"}, {}, 2, "'bogus' is not a command of tellvar device"},
+      // The logger holds 32-bit values; more must be refused, not cut short.
+      {{"device", "switches", "--car-type", "4294967297"}, {}, 2,
+       "^tellvar: --car-type: Value 4294967297 not in range 0 to 2147483647"},
+      {{"device", "switches", "--car-type", "99999999999999999999"}, {}, 2, "^tellvar: --car-type: .+"},
+      {{"device", "switches", "--car-type", "-1"}, {}, 2,
+       "^tellvar: --car-type: Value -1 not in range 0 to 2147483647"},
+      {{"device", "clear", "trouble-codes", "--value", "4294967296"}, {}, 2, "^tellvar: --value: .+"},
       {{"simulate"}, {}, 2, "--out is required.+"},
       {{"simulate", "--out", Scratch("no/such/dir/file.txt")}, {}, 1, "cannot write .+file.txt: .+"},
   };

@@ -128,7 +128,7 @@ void AccidentTable(const Log& log, OutputBuffer* out) {
   Line(header, out);
   for (size_t i = 0; i < log.accidents.size(); ++i) {
     const Accident& a = log.accidents[i];
-    Row row = {std::to_string(i + 1), Iso(a.time), a.time.date, a.time.time, Number(a.maxSpeed),
+    Row row = {std::to_string(i), Iso(a.time), a.time.date, a.time.time, Number(a.maxSpeed),
                log.units.velocity};
     for (double speed : a.speeds) row.push_back(Number(speed));
     Line(row, out);

@@ -50,6 +50,13 @@ std::string ConfigText(const ConfigInfoRecord& c) {
 
 bool Switch(const std::string& value) { return value == "on"; }
 
+// The SDK rolls a day past the month's end into the next month; refuse it instead.
+int DaysInMonth(int year, int month) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 std::string LastResultText() {
@@ -128,7 +135,8 @@ std::string DeviceSetClock(int32_t port, const ClockOptions& options) {
     char rest = 0;
     if (std::sscanf(options.time.c_str(), "%d-%d-%d %d:%d:%d%c", &f.year, &f.month, &f.day, &f.hour,
                     &f.minute, &f.second, &rest) != 6 ||
-        f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 || f.hour < 0 || f.hour > 23 ||
+        f.month < 1 || f.month > 12 || f.day < 1 || f.day > DaysInMonth(f.year, f.month) ||
+        f.hour < 0 || f.hour > 23 ||
         f.minute < 0 || f.minute > 59 || f.second < 0 || f.second > 59) {
       throw ToolError("--time: '" + options.time + "' is not a local time YYYY-MM-DD HH:MM:SS", 2);
     }

@@ -1,6 +1,7 @@
 // tellvar: reports of the logger's decoded log, and the logger itself, from
 // the command line. Everything goes through the SDK's exported interface.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -95,7 +96,13 @@ std::string UnknownCommand(const CLI::App& app, int argc, char** argv) {
   std::string path = "tellvar";
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if (word.empty() || word[0] == '-') continue;
+    if (!word.empty() && word[0] == '-') {
+      // The value of an option given as "--port 2" is not a command.
+      const CLI::Option* option = level->get_option_no_throw(word);
+      if (option != nullptr && option->get_type_size() > 0 && word.find('=') == std::string::npos) ++i;
+      continue;
+    }
+    if (word.empty()) continue;
     const auto commands = level->get_subcommands([](const CLI::App*) { return true; });
     if (commands.empty()) return "";
     const CLI::App* next = nullptr;
@@ -180,15 +187,17 @@ int Run(int argc, char** argv) {
   switchesCmd->add_option("--beep", switches.beep, "on or off")->check(CLI::IsMember({"on", "off"}));
   switchesCmd->add_option("--vin-mode", switches.vinMode, "on or off")
       ->check(CLI::IsMember({"on", "off"}));
+  // The logger keeps 32-bit values, and intptr_t is 32 bits on Windows.
   switchesCmd->add_option("--car-type", switches.carType, "Car type number")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(int64_t{0}, int64_t{INT32_MAX}));
   std::string clearWhat;
   int64_t clearValue = 0;
   CLI::App* clearCmd = deviceCmd->add_subcommand("clear", "Erase part of the logger's memory.");
   clearCmd->add_option("WHAT", clearWhat, "logs, accidents or trouble-codes")
       ->required()
       ->check(CLI::IsMember({"logs", "accidents", "trouble-codes"}));
-  clearCmd->add_option("--value", clearValue, "Value passed with trouble-codes (default 0)");
+  clearCmd->add_option("--value", clearValue, "Value passed with trouble-codes (default 0)")
+      ->check(CLI::Range(int64_t{INT32_MIN}, int64_t{INT32_MAX}));
 
   // simulate
   SimulateOptions simulate;
