@@ -659,6 +659,9 @@ TEST_F(Tool, EveryFailureIsOneLineAndANonZeroStatusWithNothingOnStandardOutput) 
       {{}, {}, 2, ".+subcommand.+"},
       {{"device", "set-config", "--channel", "5=1"}, {}, 2, "--channel: '5=1' is not CHANNEL=CODE.+"},
       {{"device", "set-config", "--channel", "1=2:7"}, {}, 2, "--channel: '1=2:7' is not CHANNEL=CODE.+"},
+      // A progressive configuration does not send channel 0: a change to it would be shown, not made.
+      {{"device", "set-config", "--progressive", "--channel", "0=5:60"}, {}, 2,
+       "--channel: '0=5:60' changes channel 0, which --progressive leaves as it is"},
       {{"device", "set-clock", "--time", "yesterday"}, {}, 2, "--time: 'yesterday' is not a local time.+"},
       // Days the month does not have: the SDK would set another day than the one named.
       {{"device", "set-clock", "--time", "2007-02-30 00:00:00"}, {}, 2,

@@ -181,6 +181,10 @@ std::string DeviceSetConfig(int32_t port, const SetConfigOptions& options) {
                           "seconds 5, 10, 20, 30 or 60",
                       2);
     }
+    if (options.progressive && channel == 0) {
+      throw ToolError("--channel: '" + text + "' changes channel 0, which --progressive leaves as it is",
+                      2);
+    }
     settings.push_back({channel, code, read == 3 ? interval : -1});
   }
 
