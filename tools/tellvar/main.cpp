@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -258,6 +259,10 @@ int main(int argc, char** argv) {
   } catch (const tellvar::ToolError& e) {
     std::fprintf(stderr, "tellvar: %s\n", e.what());
     return e.status();
+  } catch (const std::bad_alloc&) {
+    // A log or a simulation too large for this machine is not a bug.
+    std::fprintf(stderr, "tellvar: not enough memory\n");
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tellvar: internal error: %s\n", e.what());
     return 70;

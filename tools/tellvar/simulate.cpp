@@ -32,13 +32,13 @@ std::string Simulate(const SimulateOptions& options) {
     throw ToolError("cannot write " + options.out + ": " + std::strerror(errno));
   }
   return std::string(options.logOnly ? "Log" : "Memory") + " file " + options.out + ": " +
-         std::to_string(scenario.trips.size()) + " trips, " +
+         std::to_string(scenario.trips.size()) + " trips started, " +
          std::to_string(scenario.activities.size()) + " activity records, " +
          std::to_string(scenario.troubleCodes.size()) + " trouble codes, " +
          (options.logOnly ? std::string("no accident areas")
                           : std::to_string(scenario.accidentArea1.size() +
                                            scenario.accidentArea2.size()) +
-                                " accident records") +
+                                " accident records in the areas") +
          ", " + std::to_string(text.size()) + " bytes\n";
 }
 
