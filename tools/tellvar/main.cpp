@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "TellvarSDK.h"
+#include "archive/archive.h"
 #include "device.h"
 #include "log.h"
 #include "os.h"
@@ -212,6 +213,8 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 1000));
   simulateCmd->add_flag("--log", simulate.logOnly,
                         "Write the log alone, as a logger's saved log (no accident areas)");
+
+  RegisterArchive(&app, &out);
 
   try {
     app.parse(argc, argv);
