@@ -82,9 +82,13 @@ class PostgresDatabase : public Database {
     if (PQstatus(conn_) != CONNECTION_OK) {
       std::string why = PQerrorMessage(conn_);
       while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-      for (char& c : why) {
-        if (c == '\n') c = ' ';
+      // libpq's message runs over lines; one line for the user.
+      std::string line;
+      for (char c : why) {
+        if (c == '\n' || c == '\t') c = ' ';
+        if (c != ' ' || line.empty() || line.back() != ' ') line += c;
       }
+      why = line;
       PQfinish(conn_);
       conn_ = nullptr;
       throw ToolError("cannot reach the archive server " + name_ + ": " + why);
@@ -92,6 +96,7 @@ class PostgresDatabase : public Database {
     PQsetErrorVerbosity(conn_, PQERRORS_TERSE);
     Query("SET client_min_messages = warning");
     Query("SET extra_float_digits = 3");
+    Query("SET application_name = 'tellvar archive'");
   }
   ~PostgresDatabase() override { PQfinish(conn_); }
 

@@ -38,11 +38,12 @@ class SqliteDatabase : public Database {
  public:
   SqliteDatabase(const std::string& path, const OpenOptions& options) : name_(path) {
     struct stat info {};
-    const bool exists = stat(path.c_str(), &info) == 0;
+    // A file: URI (file:tellvar.db?mode=ro) is SQLite's to interpret.
+    const bool exists = path.rfind("file:", 0) == 0 || stat(path.c_str(), &info) == 0;
     if (!exists && !options.create) {
       throw ToolError("there is no archive at " + path + " (tellvar archive add creates it)");
     }
-    const int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -172,9 +172,12 @@ void SummariseVehicle(Database* db, const Context& c, int64_t vehicleId,
     p.tripSeconds += static_cast<double>(t.duration);
     p.maxSpeedKph = std::max(p.maxSpeedKph, t.maxSpeedKph);
     for (int k = 0; k < 4; ++k) p.events[k] += t.events[k];
-    // Parked: from the end of the previous trip to this one's start.
+    // Parked: from the end of the previous trip to this one's start, the
+    // part of it within this trip's period.
     if (!previousEnd.empty()) {
-      const int64_t gap = StampSeconds(t.start) - StampSeconds(previousEnd);
+      int64_t since = StampSeconds(previousEnd);
+      if (!p.start.empty()) since = std::max(since, StampSeconds(p.start));
+      const int64_t gap = StampSeconds(t.start) - since;
       if (gap > 0) p.parkedSeconds += static_cast<double>(gap);
     }
     previousEnd = t.end;
