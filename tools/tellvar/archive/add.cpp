@@ -426,6 +426,8 @@ void Add(const AddOptions& options, OutputBuffer*) {
       }
       std::fputs(line.c_str(), stdout);
       std::fflush(stdout);
+    } catch (const DatabaseError&) {
+      throw;
     } catch (const ToolError& e) {
       progress.Done();
       // A refused log leaves the archive as it was; the others still go in.

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "log.h"
+
 namespace tellvar::archive {
 
 using Value = std::variant<std::monostate, int64_t, double, std::string>;
@@ -22,6 +24,12 @@ double AsDouble(const Value& v);      // 0 for NULL
 std::string AsText(const Value& v);   // "" for NULL
 
 enum class Dialect { kSqlite, kPostgres };
+
+// The database itself failed (locked, read-only, full, gone): no later log
+// of the same run can do better.
+struct DatabaseError : ToolError {
+  using ToolError::ToolError;
+};
 
 // Thrown when a transaction lost a race it may win when run again (a
 // deadlock or serialization failure under concurrent additions).

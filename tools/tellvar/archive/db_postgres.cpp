@@ -91,7 +91,7 @@ class PostgresDatabase : public Database {
       why = line;
       PQfinish(conn_);
       conn_ = nullptr;
-      throw ToolError("cannot reach the archive server " + name_ + ": " + why);
+      throw DatabaseError("cannot reach the archive server " + name_ + ": " + why);
     }
     PQsetErrorVerbosity(conn_, PQERRORS_TERSE);
     Query("SET client_min_messages = warning");
@@ -181,14 +181,14 @@ class PostgresDatabase : public Database {
       chunk += '\n';
       if (chunk.size() >= (1u << 20) || r + 1 == count) {
         if (PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1) {
-          throw ToolError("the archive server " + name_ + " failed: " + PQerrorMessage(conn_));
+          throw DatabaseError("the archive server " + name_ + " failed: " + PQerrorMessage(conn_));
         }
         chunk.clear();
         if (done) done(r + 1);
       }
     }
     if (PQputCopyEnd(conn_, nullptr) != 1) {
-      throw ToolError("the archive server " + name_ + " failed: " + PQerrorMessage(conn_));
+      throw DatabaseError("the archive server " + name_ + " failed: " + PQerrorMessage(conn_));
     }
     for (PGresult* end = PQgetResult(conn_); end != nullptr; end = PQgetResult(conn_)) Check(end, true);
     // In key order, so that concurrent additions lock rows in the same order.
@@ -211,13 +211,13 @@ class PostgresDatabase : public Database {
     PQclear(result);
     if (Retryable(code.c_str())) throw RetryableError(why);
     if (PQstatus(conn_) != CONNECTION_OK) {
-      throw ToolError("lost the archive server " + name_ + ": " + why);
+      throw DatabaseError("lost the archive server " + name_ + ": " + why);
     }
     if (code == "25006" || code == "42501") {
-      throw ToolError("the archive " + name_ + " is read-only for this user: " + why);
+      throw DatabaseError("the archive " + name_ + " is read-only for this user: " + why);
     }
-    if (code == "55P03") throw ToolError("the archive " + name_ + " is locked: " + why);
-    throw ToolError("the archive server " + name_ + " failed: " + why);
+    if (code == "55P03") throw DatabaseError("the archive " + name_ + " is locked: " + why);
+    throw DatabaseError("the archive server " + name_ + " failed: " + why);
   }
 
   std::string name_;

@@ -41,7 +41,7 @@ class SqliteDatabase : public Database {
     // A file: URI (file:tellvar.db?mode=ro) is SQLite's to interpret.
     const bool exists = path.rfind("file:", 0) == 0 || stat(path.c_str(), &info) == 0;
     if (!exists && !options.create) {
-      throw ToolError("there is no archive at " + path + " (tellvar archive add creates it)");
+      throw DatabaseError("there is no archive at " + path + " (tellvar archive add creates it)");
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -50,9 +50,9 @@ class SqliteDatabase : public Database {
       sqlite3_close(db_);
       db_ = nullptr;
       if (rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN) {
-        throw ToolError("cannot open the archive " + path + " for writing: " + why);
+        throw DatabaseError("cannot open the archive " + path + " for writing: " + why);
       }
-      throw ToolError("cannot open the archive " + path + ": " + why);
+      throw DatabaseError("cannot open the archive " + path + ": " + why);
     }
     sqlite3_extended_result_codes(db_, 0);
     sqlite3_busy_timeout(db_, WaitMilliseconds());
@@ -150,19 +150,19 @@ class SqliteDatabase : public Database {
     switch (rc & 0xff) {
       case SQLITE_BUSY:
       case SQLITE_LOCKED:
-        throw ToolError("the archive " + name_ + " is locked by another process (waited " +
+        throw DatabaseError("the archive " + name_ + " is locked by another process (waited " +
                         std::to_string(WaitMilliseconds() / 1000) + " s; TELLVAR_DB_WAIT sets how long)");
       case SQLITE_READONLY:
-        throw ToolError("the archive " + name_ + " is read-only: " + why);
+        throw DatabaseError("the archive " + name_ + " is read-only: " + why);
       case SQLITE_FULL:
-        throw ToolError("the archive " + name_ + " is full (no room left on its disk)");
+        throw DatabaseError("the archive " + name_ + " is full (no room left on its disk)");
       case SQLITE_NOTADB:
       case SQLITE_CORRUPT:
-        throw ToolError(name_ + " is not a usable SQLite database: " + why);
+        throw DatabaseError(name_ + " is not a usable SQLite database: " + why);
       case SQLITE_CONSTRAINT:
-        throw ToolError("the archive " + name_ + " refused a row: " + why);
+        throw DatabaseError("the archive " + name_ + " refused a row: " + why);
       default:
-        throw ToolError("the archive " + name_ + " failed: " + why);
+        throw DatabaseError("the archive " + name_ + " failed: " + why);
     }
   }
 
