@@ -52,6 +52,9 @@ class Database {
 
   virtual std::vector<Row> Query(const std::string& sql, const Row& params = {}) = 0;
   void Exec(const std::string& sql, const Row& params = {}) { Query(sql, params); }
+  // Hands each row to `each` as it comes, for results too large to hold as rows.
+  virtual void ForEach(const std::string& sql, const Row& params,
+                       const std::function<void(const Row&)>& each) = 0;
   // Whether a table exists (before the schema is known to be there).
   virtual bool HasTable(const std::string& table) = 0;
   // Adds rows whose key is not there yet and skips the others, in bulk:

@@ -120,6 +120,13 @@ class PostgresDatabase : public Database {
   }
 
   std::vector<Row> Query(const std::string& sql, const Row& params = {}) override {
+    std::vector<Row> rows;
+    ForEach(sql, params, [&](const Row& row) { rows.push_back(row); });
+    return rows;
+  }
+
+  void ForEach(const std::string& sql, const Row& params,
+               const std::function<void(const Row&)>& each) override {
     std::vector<std::string> texts(params.size());
     std::vector<const char*> values(params.size(), nullptr);
     for (size_t i = 0; i < params.size(); ++i) {
@@ -127,34 +134,62 @@ class PostgresDatabase : public Database {
       texts[i] = ParamText(params[i]);
       values[i] = texts[i].c_str();
     }
-    PGresult* result = PQexecParams(conn_, Numbered(sql).c_str(), static_cast<int>(params.size()),
-                                    nullptr, values.data(), nullptr, nullptr, 0);
-    Check(result);
-    std::vector<Row> rows;
-    const int n = PQntuples(result);
-    const int columns = PQnfields(result);
-    for (int r = 0; r < n; ++r) {
-      Row row(columns);
-      for (int c = 0; c < columns; ++c) {
-        if (PQgetisnull(result, r, c)) continue;
-        const char* text = PQgetvalue(result, r, c);
-        const unsigned type = PQftype(result, c);
-        if (type == kInt8 || type == kInt2 || type == kInt4) {
-          row[c] = static_cast<int64_t>(std::strtoll(text, nullptr, 10));
-        } else if (type == kFloat8 || type == kFloat4 || type == kNumeric) {
-          if (type == kNumeric && std::strchr(text, '.') == nullptr) {
-            row[c] = static_cast<int64_t>(std::strtoll(text, nullptr, 10));
-          } else {
-            row[c] = std::strtod(text, nullptr);
+    if (!PQsendQueryParams(conn_, Numbered(sql).c_str(), static_cast<int>(params.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0)) {
+      throw DatabaseError("lost the archive server " + name_ + ": " + PQerrorMessage(conn_));
+    }
+    // Row by row: a summary's samples need not fit in memory twice.
+    PQsetSingleRowMode(conn_);
+    Row row;
+    std::string failure;
+    bool retry = false;
+    for (PGresult* result = PQgetResult(conn_); result != nullptr; result = PQgetResult(conn_)) {
+      const ExecStatusType status = PQresultStatus(result);
+      if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        // Drain the connection before reporting, so it stays usable for a rollback.
+        if (failure.empty()) {
+          try {
+            Check(result);
+          } catch (const RetryableError& e) {
+            failure = e.what();
+            retry = true;
+          } catch (const ToolError& e) {
+            failure = e.what();
           }
         } else {
-          row[c] = std::string(text, PQgetlength(result, r, c));
+          PQclear(result);
         }
+        continue;
       }
-      rows.push_back(std::move(row));
+      if (!failure.empty()) {
+        PQclear(result);
+        continue;
+      }
+      const int columns = PQnfields(result);
+      for (int r = 0; r < PQntuples(result); ++r) {
+        row.assign(columns, Value{});
+        for (int c = 0; c < columns; ++c) {
+          if (PQgetisnull(result, r, c)) continue;
+          const char* text = PQgetvalue(result, r, c);
+          const unsigned type = PQftype(result, c);
+          if (type == kInt8 || type == kInt2 || type == kInt4) {
+            row[c] = static_cast<int64_t>(std::strtoll(text, nullptr, 10));
+          } else if (type == kFloat8 || type == kFloat4 || type == kNumeric) {
+            if (type == kNumeric && std::strchr(text, '.') == nullptr) {
+              row[c] = static_cast<int64_t>(std::strtoll(text, nullptr, 10));
+            } else {
+              row[c] = std::strtod(text, nullptr);
+            }
+          } else {
+            row[c] = std::string(text, PQgetlength(result, r, c));
+          }
+        }
+        each(row);
+      }
+      PQclear(result);
     }
-    PQclear(result);
-    return rows;
+    if (retry) throw RetryableError(failure);
+    if (!failure.empty()) throw DatabaseError(failure);
   }
 
   void InsertIgnore(const std::string& table, const std::vector<std::string>& columns,

@@ -43,7 +43,7 @@ class SqliteDatabase : public Database {
     if (!exists && !options.create) {
       throw DatabaseError("there is no archive at " + path + " (tellvar archive add creates it)");
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -57,6 +57,8 @@ class SqliteDatabase : public Database {
     sqlite3_extended_result_codes(db_, 0);
     sqlite3_busy_timeout(db_, WaitMilliseconds());
     Query("PRAGMA foreign_keys = ON");
+    // A log's samples go in as one transaction: room for them in memory.
+    Query("PRAGMA cache_size = -65536");
   }
   ~SqliteDatabase() override { sqlite3_close(db_); }
 
@@ -77,28 +79,34 @@ class SqliteDatabase : public Database {
   }
 
   std::vector<Row> Query(const std::string& sql, const Row& params = {}) override {
+    std::vector<Row> rows;
+    ForEach(sql, params, [&](const Row& row) { rows.push_back(row); });
+    return rows;
+  }
+
+  void ForEach(const std::string& sql, const Row& params,
+               const std::function<void(const Row&)>& each) override {
     Statement stmt(db_, sql, [&](int rc) { Fail(rc); });
     Bind(stmt.get(), params);
-    std::vector<Row> rows;
+    Row row;
     for (;;) {
       const int rc = sqlite3_step(stmt.get());
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) Fail(rc);
       const int n = sqlite3_column_count(stmt.get());
-      Row row(n);
+      row.resize(n);
       for (int i = 0; i < n; ++i) {
         switch (sqlite3_column_type(stmt.get(), i)) {
           case SQLITE_INTEGER: row[i] = static_cast<int64_t>(sqlite3_column_int64(stmt.get(), i)); break;
           case SQLITE_FLOAT: row[i] = sqlite3_column_double(stmt.get(), i); break;
-          case SQLITE_NULL: break;
+          case SQLITE_NULL: row[i] = std::monostate{}; break;
           default:
             row[i] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i)),
                                  sqlite3_column_bytes(stmt.get(), i));
         }
       }
-      rows.push_back(std::move(row));
+      each(row);
     }
-    return rows;
   }
 
   void InsertIgnore(const std::string& table, const std::vector<std::string>& columns,

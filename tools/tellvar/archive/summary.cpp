@@ -46,6 +46,7 @@ struct CodeSeen {
 
 struct Period {
   std::string key, start, end;  // start and end: stamps bounding the period
+  std::string firstStart, lastEnd;  // of its trips
   int64_t trips = 0;
   double distanceKm = 0;
   double tripSeconds = 0;
@@ -144,21 +145,12 @@ void SummariseVehicle(Database* db, const Context& c, int64_t vehicleId,
       {vehicleId, from, to});
   if (trips.empty()) return;
 
-  // Speed, engine speed and air flow of these trips, in sample order.
-  std::map<int64_t, std::map<int32_t, Series>> series;
-  const auto samples = db->Query(
-      "SELECT s.trip_id, c.parameter_code, c.interval_seconds, s.time_offset, s.value FROM trips t "
-      "JOIN channels c ON c.trip_id = t.id JOIN samples s ON s.trip_id = c.trip_id AND "
-      "s.channel = c.channel WHERE t.vehicle_id = ? AND t.start_time >= ? AND t.start_time <= ? "
-      "AND c.parameter_code IN (?, ?, ?) ORDER BY s.trip_id, s.channel, s.sample",
-      {vehicleId, from, to, int64_t{kSpeedCode}, int64_t{kRpmCode}, int64_t{kAirFlowCode}});
-  for (const Row& r : samples) {
-    Series& s = series[AsInt(r[0])][static_cast<int32_t>(AsInt(r[1]))];
-    s.interval = AsInt(r[2]);
-    if (IsNull(r[4])) continue;
-    s.offsets.push_back(AsDouble(r[3]));
-    s.values.push_back(AsDouble(r[4]));
-  }
+  // Speed, engine speed and air flow of one trip at a time, in key order.
+  const std::string sampleQuery =
+      "SELECT c.parameter_code, c.interval_seconds, s.time_offset, s.value FROM channels c JOIN "
+      "samples s ON s.trip_id = c.trip_id AND s.channel = c.channel WHERE c.trip_id = ? AND "
+      "c.parameter_code IN (?, ?, ?) ORDER BY s.trip_id, s.channel, s.sample";
+  std::map<int32_t, Series> trip;
 
   std::string previousEnd;
   for (const Row& r : trips) {
@@ -168,6 +160,8 @@ void SummariseVehicle(Database* db, const Context& c, int64_t vehicleId,
               !IsNull(r[10]) && !IsNull(r[11]) && !IsNull(r[12])};
     Period& p = PeriodFor(c, periods, t.start);
     ++p.trips;
+    if (p.firstStart.empty()) p.firstStart = t.start;
+    p.lastEnd = std::max(p.lastEnd, t.end);
     p.distanceKm += t.distanceKm;
     p.tripSeconds += static_cast<double>(t.duration);
     p.maxSpeedKph = std::max(p.maxSpeedKph, t.maxSpeedKph);
@@ -182,7 +176,15 @@ void SummariseVehicle(Database* db, const Context& c, int64_t vehicleId,
     }
     previousEnd = t.end;
 
-    auto& trip = series[t.id];
+    trip.clear();
+    db->ForEach(sampleQuery, {t.id, int64_t{kSpeedCode}, int64_t{kRpmCode}, int64_t{kAirFlowCode}},
+                [&](const Row& r) {
+                  Series& s = trip[static_cast<int32_t>(AsInt(r[0]))];
+                  s.interval = AsInt(r[1]);
+                  if (IsNull(r[3])) return;
+                  s.offsets.push_back(AsDouble(r[2]));
+                  s.values.push_back(AsDouble(r[3]));
+                });
     const auto speed = trip.find(kSpeedCode);
     const auto rpm = trip.find(kRpmCode);
     const auto air = trip.find(kAirFlowCode);
@@ -298,8 +300,9 @@ void Summary(const SummaryOptions& options, OutputBuffer* out) {
       if (options.common.vehicle.empty() && p.trips == 0 && p.accidents == 0 && p.codes.empty()) continue;
       std::string start = p.start, end = p.end;
       if (options.by.empty()) {
-        start = c.from;
-        end = c.to;
+        // The whole range: as given, else from the first trip to the last.
+        start = c.from.empty() ? p.firstStart : c.from;
+        end = c.to.empty() ? p.lastEnd : c.to;
       }
       nlohmann::json periodSeconds = nullptr;
       if (!start.empty() && !end.empty()) {
