@@ -207,6 +207,7 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
   // Trips: a trip is its vehicle's trip starting at that second (the
   // occurrence tells apart two starting in the same second).
   std::vector<int64_t> tripIds;
+  std::vector<bool> tripIsNew;
   std::map<std::string, int64_t> tripOccurrence;
   for (const Trip& trip : log.trips) {
     const TripRecord& r = trip.record;
@@ -230,6 +231,7 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
         {vehicleId, start, occurrence});
     added.newTrips += isNew;
     tripIds.push_back(id);
+    tripIsNew.push_back(isNew);
   }
 
   // Channels, samples and speed points belong to a trip: a sample is its
@@ -245,41 +247,54 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
                              int64_t{trip.record.channelFlags[i % 5]}, OptionalText(c.name)};
                    });
 
-  struct SampleAt {
-    size_t trip, channel, sample;
-  };
-  // Walks the samples in order without an index of its own per row.
-  SampleAt at{0, 0, 0};
-  auto advance = [&]() {
-    while (at.trip < log.trips.size() &&
-           at.sample >= log.trips[at.trip].channels[at.channel].samples.size()) {
-      at.sample = 0;
-      if (++at.channel == 5) {
-        at.channel = 0;
-        ++at.trip;
-      }
-    }
-  };
-  advance();
+  // A trip this transaction created has no samples anywhere yet, and no
+  // other addition can give it any before this one commits: its samples go
+  // in without a look for ones already there. Trips already stored (an
+  // overlapping download) get only the samples they lack.
+  size_t done = 0;
   const std::string label = source.name + ": ";
-  db->InsertIgnore(
-      "samples", {"trip_id", "channel", "sample", "code", "time_offset", "value"}, sampleCount,
-      [&](size_t, Row* row) {
-        const Sample& s = log.trips[at.trip].channels[at.channel].samples[at.sample];
-        Row& r = *row;
-        r[0] = tripIds[at.trip];
-        r[1] = static_cast<int64_t>(at.channel);
-        r[2] = static_cast<int64_t>(at.sample);
-        r[3] = int64_t{s.code};
-        r[4] = static_cast<double>(s.timeOffset);
-        r[5] = Optional(s.value);
-        ++at.sample;
-        advance();
-      },
-      [&](size_t done) {
-        progress->Show(label + std::to_string(done) + " of " + std::to_string(sampleCount) +
-                       " samples");
-      });
+  for (const bool fresh : {true, false}) {
+    std::vector<size_t> trips;
+    size_t count = 0;
+    for (size_t t = 0; t < log.trips.size(); ++t) {
+      if (tripIsNew[t] != fresh) continue;
+      trips.push_back(t);
+      for (const Channel& channel : log.trips[t].channels) count += channel.samples.size();
+    }
+    // Walks the samples of these trips in key order.
+    size_t trip = 0, channel = 0, sample = 0;
+    auto advance = [&]() {
+      while (trip < trips.size() && sample >= log.trips[trips[trip]].channels[channel].samples.size()) {
+        sample = 0;
+        if (++channel == 5) {
+          channel = 0;
+          ++trip;
+        }
+      }
+    };
+    advance();
+    db->InsertIgnore(
+        "samples", {"trip_id", "channel", "sample", "code", "time_offset", "value"}, count,
+        [&](size_t, Row* row) {
+          const size_t t = trips[trip];
+          const Sample& s = log.trips[t].channels[channel].samples[sample];
+          Row& r = *row;
+          r[0] = tripIds[t];
+          r[1] = static_cast<int64_t>(channel);
+          r[2] = static_cast<int64_t>(sample);
+          r[3] = int64_t{s.code};
+          r[4] = static_cast<double>(s.timeOffset);
+          r[5] = Optional(s.value);
+          ++sample;
+          advance();
+        },
+        [&](size_t rows) {
+          progress->Show(label + std::to_string(done + rows) + " of " + std::to_string(sampleCount) +
+                         " samples");
+        },
+        /*mayExist=*/!fresh);
+    done += count;
+  }
 
   struct PointAt {
     size_t trip;

@@ -63,9 +63,11 @@ class Database {
   // `fill` writes row i into the row it is given, so that millions of
   // samples need not be held as rows at once.
   using RowSource = std::function<void(size_t, Row*)>;
+  // `mayExist` false promises that no row's key is there yet (rows of a
+  // parent this transaction created), which spares PostgreSQL the staging.
   virtual void InsertIgnore(const std::string& table, const std::vector<std::string>& columns,
                             size_t count, const RowSource& fill,
-                            const std::function<void(size_t)>& done = {}) = 0;
+                            const std::function<void(size_t)>& done = {}, bool mayExist = true) = 0;
 };
 
 struct OpenOptions {

@@ -194,14 +194,16 @@ class PostgresDatabase : public Database {
 
   void InsertIgnore(const std::string& table, const std::vector<std::string>& columns,
                     size_t count, const RowSource& fill,
-                    const std::function<void(size_t)>& done) override {
+                    const std::function<void(size_t)>& done, bool mayExist) override {
     if (count == 0) return;
     std::string list;
     for (size_t i = 0; i < columns.size(); ++i) list += (i ? ", " : "") + columns[i];
-    const std::string staging = "tellvar_staging_" + table;
-    Query("CREATE TEMPORARY TABLE IF NOT EXISTS " + staging + " AS SELECT " + list + " FROM " +
-          table + " WITH NO DATA");
-    Query("TRUNCATE " + staging);
+    const std::string staging = mayExist ? "tellvar_staging_" + table : table;
+    if (mayExist) {
+      Query("CREATE TEMPORARY TABLE IF NOT EXISTS " + staging + " AS SELECT " + list + " FROM " +
+            table + " WITH NO DATA");
+      Query("TRUNCATE " + staging);
+    }
     PGresult* result = PQexec(conn_, ("COPY " + staging + " (" + list + ") FROM STDIN").c_str());
     if (PQresultStatus(result) != PGRES_COPY_IN) Check(result);
     PQclear(result);
@@ -226,6 +228,7 @@ class PostgresDatabase : public Database {
       throw DatabaseError("the archive server " + name_ + " failed: " + PQerrorMessage(conn_));
     }
     for (PGresult* end = PQgetResult(conn_); end != nullptr; end = PQgetResult(conn_)) Check(end, true);
+    if (!mayExist) return;
     // In key order, so that concurrent additions lock rows in the same order.
     Query("INSERT INTO " + table + " (" + list + ") SELECT " + list + " FROM " + staging +
           " ORDER BY " + list + " ON CONFLICT DO NOTHING");

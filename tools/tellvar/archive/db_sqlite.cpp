@@ -111,7 +111,7 @@ class SqliteDatabase : public Database {
 
   void InsertIgnore(const std::string& table, const std::vector<std::string>& columns,
                     size_t count, const RowSource& fill,
-                    const std::function<void(size_t)>& done) override {
+                    const std::function<void(size_t)>& done, bool) override {
     if (count == 0) return;
     std::string sql = "INSERT INTO " + table + " (";
     std::string marks;

@@ -74,7 +74,7 @@ CREATE TABLE channels (
   PRIMARY KEY (trip_id, channel));
 CREATE INDEX channels_by_code ON channels (parameter_code, trip_id);
 CREATE TABLE samples (
-  trip_id {INT} NOT NULL REFERENCES trips(id),
+  trip_id {INT} NOT NULL{SAMPLE_TRIP_REFERENCE},
   channel {INT} NOT NULL,
   sample {INT} NOT NULL,
   code {INT} NOT NULL,
@@ -149,6 +149,10 @@ std::string ForDialect(std::string sql, Dialect dialect) {
       {"{REAL}", pg ? "DOUBLE PRECISION" : "REAL"},
       // Samples are found by their key alone: one b-tree in SQLite, not two.
       {"{WITHOUT_ROWID}", pg ? "" : " WITHOUT ROWID"},
+      // PostgreSQL checks a foreign key by a trigger per row, which made
+      // adding samples four times slower; samples are written only beside
+      // the trip they belong to, in its transaction.
+      {"{SAMPLE_TRIP_REFERENCE}", pg ? "" : " REFERENCES trips(id)"},
   };
   for (const auto& [token, type] : tokens) {
     for (size_t at = sql.find(token); at != std::string::npos; at = sql.find(token, at)) {
