@@ -855,4 +855,20 @@ TEST_F(ArchiveMessages, LockedReadOnlyMissingAndUnreachableDatabasesSayWhat) {
   EXPECT_NE(run.err.find("has no vehicle x' OR '1'='1"), std::string::npos) << run.err;
 }
 
+TEST_F(ArchiveMessages, HelpMatchesTheDocumentation) {
+  const std::string doc = ReadFile(TV_ARCHIVE_DOC);
+  for (const std::string command : {"", " add", " summary", " list", " report"}) {
+    const std::string marker = "<!-- help: tellvar archive" + command + " -->\n```text\n";
+    const size_t from = doc.find(marker);
+    ASSERT_NE(from, std::string::npos) << marker;
+    const size_t begin = from + marker.size();
+    std::vector<std::string> args = {"archive"};
+    if (!command.empty()) args.push_back(command.substr(1));
+    args.push_back("--help");
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, doc.substr(begin, doc.find("```\n", begin) - begin)) << command;
+  }
+}
+
 }  // namespace

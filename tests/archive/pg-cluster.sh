@@ -6,7 +6,9 @@
 # As root (CI), initdb and the server run as the postgres user, which they
 # require; the directory is made that user's.
 set -eu
-bin=${TV_PG_BIN:-/usr/lib/postgresql/15/bin}
+# Debian's postgresql package puts the server of its version here.
+bin=${TV_PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
+bin=${bin:-/usr/lib/postgresql/15/bin}
 action=$1
 state=$2
 
