@@ -744,10 +744,14 @@ TEST_P(Archive, ReportOfAVehicleIsTheToolsReportOfItsLogInEveryUnit) {
                                "voltage-unit", "acceleration-unit", "mass-flow-unit", "pressure-unit",
                                "angle-unit"};
   const int firsts[10] = {0, 3, 7, 9, 13, 15, 18, 21, 31, 34};
-  for (int c = 0; c < 9; ++c) {
-    for (int id = firsts[c]; id < firsts[c + 1]; ++id) {
-      unitOptions.push_back({std::string("--") + categories[c], std::to_string(id)});
+  // Run k takes the k-th unit of every category (its last when it has fewer).
+  for (int k = 0; k < 10; ++k) {
+    std::vector<std::string> options;
+    for (int c = 0; c < 9; ++c) {
+      options.push_back(std::string("--") + categories[c]);
+      options.push_back(std::to_string(std::min(firsts[c] + k, firsts[c + 1] - 1)));
     }
+    unitOptions.push_back(options);
   }
   for (const auto& units : unitOptions) {
     std::vector<std::string> fromArchive = {"report", "--vehicle", "demo", "--format", "json"};
@@ -760,7 +764,9 @@ TEST_P(Archive, ReportOfAVehicleIsTheToolsReportOfItsLogInEveryUnit) {
     json a = json::parse(archived.out), d = json::parse(direct.out);
     a.erase("source");
     d.erase("source");
-    EXPECT_TRUE(a == d) << (units.empty() ? "native" : units[0] + " " + units[1]);
+    std::string label = "native units";
+    if (!units.empty()) label = units[0] + " " + units[1] + " " + (units.size() > 2 ? units[3] : "") + "...";
+    EXPECT_TRUE(a == d) << label;
   }
   // A time range keeps the trips that start in it; text and CSV come out too.
   const ToolRun day = Run({"report", "--vehicle", "demo", "--from", "2006-09-06", "--to", "2006-09-06",
