@@ -1,0 +1,126 @@
+# What a host developer receives: the install tree and the packages made of
+# it (a Debian package natively, a ZIP of the Windows tree). Included once
+# from the top level, after every target exists.
+#
+# Native tree                          Windows tree
+#   include/TellvarSDK.h                 include/TellvarSDK.h
+#   lib/libtellvarsdk.so.1 (+ .so)       bin/TellvarSDK.dll, bin/Tellvar.dll
+#   lib/libtellvar.so                    bin/tellvar.exe
+#   bin/tellvar                          lib/libTellvarSDK.a (mingw), lib/TellvarSDK.lib (MSVC)
+#   lib/pkgconfig/tellvarsdk.pc          lib/TellvarSDK.def, lib/TellvarSDK-import.def
+#   lib/cmake/TellvarSDK/                lib/pkgconfig/, lib/cmake/TellvarSDK/
+#   share/doc/tellvarsdk/                docs/
+include(CMakePackageConfigHelpers)
+
+set(tv_generated "${PROJECT_BINARY_DIR}/generated")
+# One version for the library, its soname, both packages and the package files.
+if(WIN32)
+  set(TVSDK_DOC_DIR docs)
+else()
+  set(TVSDK_DOC_DIR share/doc/tellvarsdk)
+  set_target_properties(tellvarsdk PROPERTIES
+    VERSION "${PROJECT_VERSION}" SOVERSION "${PROJECT_VERSION_MAJOR}"
+    # The device library is installed beside the SDK.
+    INSTALL_RPATH "$ORIGIN")
+  if(TARGET tellvar_tool)
+    set_target_properties(tellvar_tool PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  endif()
+endif()
+
+install(FILES "${PROJECT_SOURCE_DIR}/include/TellvarSDK.h" DESTINATION include)
+
+if(WIN32)
+  # An import library for MSVC's linker: COFF short imports of the decorated
+  # names the DLL exports. dlltool's mingw archive does not serve there.
+  find_program(TVSDK_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 i686-w64-mingw32-dlltool REQUIRED)
+  if(TVSDK_DLLTOOL MATCHES "llvm-dlltool")
+    set(tv_msvc_implib_args -m i386)
+  else()
+    set(tv_msvc_implib_args --add-stdcall-underscore)
+  endif()
+  add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
+    COMMAND "${TVSDK_DLLTOOL}" ${tv_msvc_implib_args} -d "${tv_generated}/TellvarSDK-import.def"
+            -D TellvarSDK.dll -l "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
+    DEPENDS "${tv_generated}/TellvarSDK-import.def"
+    COMMENT "MSVC import library TellvarSDK.lib"
+    VERBATIM)
+  add_custom_target(tellvarsdk_msvc_implib ALL DEPENDS "${PROJECT_BINARY_DIR}/TellvarSDK.lib")
+
+  install(TARGETS tellvarsdk RUNTIME DESTINATION bin ARCHIVE EXCLUDE_FROM_ALL)
+  install(FILES "${PROJECT_BINARY_DIR}/libTellvarSDK.a"
+                "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
+                "${tv_generated}/TellvarSDK.def"
+                "${tv_generated}/TellvarSDK-import.def"
+          DESTINATION lib)
+  set(TVSDK_INSTALL_LOCATION "bin/TellvarSDK.dll")
+  set(TVSDK_INSTALL_IMPLIB "lib/libTellvarSDK.a")
+  set(TVSDK_INSTALL_SONAME "")
+  set(TVSDK_PC_LIB TellvarSDK)
+else()
+  install(TARGETS tellvarsdk LIBRARY DESTINATION lib)
+  set(TVSDK_INSTALL_LOCATION "lib/libtellvarsdk.so.${PROJECT_VERSION_MAJOR}")
+  set(TVSDK_INSTALL_IMPLIB "")
+  set(TVSDK_INSTALL_SONAME "libtellvarsdk.so.${PROJECT_VERSION_MAJOR}")
+  set(TVSDK_PC_LIB tellvarsdk)
+endif()
+if(TARGET tellvar)
+  install(TARGETS tellvar RUNTIME DESTINATION bin LIBRARY DESTINATION lib ARCHIVE EXCLUDE_FROM_ALL)
+endif()
+if(TARGET tellvar_tool)
+  install(TARGETS tellvar_tool RUNTIME DESTINATION bin)
+endif()
+
+# CMake package: find_package(TellvarSDK 1.0) takes any 1.x.
+configure_file("${PROJECT_SOURCE_DIR}/cmake/TellvarSDKConfig.cmake.in"
+               "${tv_generated}/TellvarSDKConfig.cmake" @ONLY)
+write_basic_package_version_file("${tv_generated}/TellvarSDKConfigVersion.cmake"
+  VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMajorVersion)
+install(FILES "${tv_generated}/TellvarSDKConfig.cmake" "${tv_generated}/TellvarSDKConfigVersion.cmake"
+        DESTINATION lib/cmake/TellvarSDK)
+
+# pkg-config: the prefix is the one installed to (the Debian package's is
+# /usr), written at install time so that --prefix and DESTDIR both hold.
+set(tv_pc_prefix "@tv_pc_prefix@")  # filled in by the second pass, at install time
+configure_file("${PROJECT_SOURCE_DIR}/cmake/tellvarsdk.pc.in" "${tv_generated}/tellvarsdk.pc.in" @ONLY)
+install(CODE "
+  set(tv_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${tv_generated}/tellvarsdk.pc.in\" \"${tv_generated}/install/tellvarsdk.pc\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/pkgconfig\" TYPE FILE
+       FILES \"${tv_generated}/install/tellvarsdk.pc\")
+")
+
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${TVSDK_DOC_DIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${TVSDK_DOC_DIR}")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/samples/" DESTINATION "${TVSDK_DOC_DIR}/samples")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION "${TVSDK_DOC_DIR}/examples")
+
+# Packages: cpack -G DEB natively, cpack -G ZIP in the win32 tree.
+set(CPACK_PACKAGE_NAME tellvarsdk)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "TellvarSDK")
+set(CPACK_PACKAGE_CONTACT "TellvarSDK maintainers <tellvarsdk@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Host-side SDK of the Tellvar OBD-II data logger")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The SDK library, its C header, the simulated device library, the tellvar\ncommand-line tool, CMake and pkg-config files, and the documentation.")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+# Packages carry stripped binaries; the build tree keeps the debug information.
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "tellvarsdk-${PROJECT_VERSION}-win32")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Depends from the binaries' own needs (dpkg-shlibdeps); the package's own
+  # libraries are found beside them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/src" "${PROJECT_BINARY_DIR}/sim")
+  # shlibs and the ldconfig trigger for libtellvarsdk.so.1.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+endif()
+include(CPack)
