@@ -30,18 +30,25 @@ endif()
 install(FILES "${PROJECT_SOURCE_DIR}/include/TellvarSDK.h" DESTINATION include)
 
 if(WIN32)
-  # An import library for MSVC's linker: COFF short imports of the decorated
-  # names the DLL exports. dlltool's mingw archive does not serve there.
-  find_program(TVSDK_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 i686-w64-mingw32-dlltool REQUIRED)
-  if(TVSDK_DLLTOOL MATCHES "llvm-dlltool")
-    set(tv_msvc_implib_args -m i386)
-  else()
-    set(tv_msvc_implib_args --add-stdcall-underscore)
-  endif()
+  # An import library for MSVC's linker: COFF short imports whose import name
+  # is the decorated name the DLL exports (_Name@N, name type "name"), as
+  # lib.exe makes from a .def listing those names. lld-link writes one from
+  # the .def alone. dlltool's archives do not serve: llvm-dlltool strips the
+  # underscore from the import name (the loader then finds no Name@N), and
+  # GNU dlltool's objects fail /SAFESEH.
+  find_program(TVSDK_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
+  file(STRINGS "${tv_generated}/TellvarSDK.def" tv_def_lines REGEX "^  _")
+  set(tv_msvc_def "LIBRARY TellvarSDK.dll\nEXPORTS\n")
+  foreach(line IN LISTS tv_def_lines)
+    string(REGEX REPLACE "^  (_[A-Za-z0-9_]+@[0-9]+) = .*" "  \\1" line "${line}")
+    string(APPEND tv_msvc_def "${line}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${tv_generated}/TellvarSDK-msvc.def" CONTENT "${tv_msvc_def}" @ONLY)
   add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
-    COMMAND "${TVSDK_DLLTOOL}" ${tv_msvc_implib_args} -d "${tv_generated}/TellvarSDK-import.def"
-            -D TellvarSDK.dll -l "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
-    DEPENDS "${tv_generated}/TellvarSDK-import.def"
+    COMMAND "${TVSDK_LLD_LINK}" -machine:x86 "-def:${tv_generated}/TellvarSDK-msvc.def"
+            -out:TellvarSDK.dll "-implib:${PROJECT_BINARY_DIR}/TellvarSDK.lib"
+    DEPENDS "${tv_generated}/TellvarSDK-msvc.def"
+    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/generated"
     COMMENT "MSVC import library TellvarSDK.lib"
     VERBATIM)
   add_custom_target(tellvarsdk_msvc_implib ALL DEPENDS "${PROJECT_BINARY_DIR}/TellvarSDK.lib")
@@ -78,12 +85,19 @@ write_basic_package_version_file("${tv_generated}/TellvarSDKConfigVersion.cmake"
 install(FILES "${tv_generated}/TellvarSDKConfig.cmake" "${tv_generated}/TellvarSDKConfigVersion.cmake"
         DESTINATION lib/cmake/TellvarSDK)
 
-# pkg-config: the prefix is the one installed to (the Debian package's is
-# /usr), written at install time so that --prefix and DESTDIR both hold.
+# pkg-config. The Windows tree is unzipped anywhere: its prefix is found from
+# the .pc file's own place. The native prefix is the one installed to (the
+# Debian package's is /usr, which pkg-config then leaves out of the flags),
+# written at install time so that --prefix and DESTDIR both hold.
 set(tv_pc_prefix "@tv_pc_prefix@")  # filled in by the second pass, at install time
 configure_file("${PROJECT_SOURCE_DIR}/cmake/tellvarsdk.pc.in" "${tv_generated}/tellvarsdk.pc.in" @ONLY)
+if(WIN32)
+  set(tv_pc_install_prefix "\\\${pcfiledir}/../..")
+else()
+  set(tv_pc_install_prefix "\${CMAKE_INSTALL_PREFIX}")
+endif()
 install(CODE "
-  set(tv_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(tv_pc_prefix \"${tv_pc_install_prefix}\")
   configure_file(\"${tv_generated}/tellvarsdk.pc.in\" \"${tv_generated}/install/tellvarsdk.pc\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/pkgconfig\" TYPE FILE
        FILES \"${tv_generated}/install/tellvarsdk.pc\")
@@ -97,7 +111,7 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION "${TVSDK_DOC_DIR
 # Packages: cpack -G DEB natively, cpack -G ZIP in the win32 tree.
 set(CPACK_PACKAGE_NAME tellvarsdk)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "TellvarSDK")
+set(CPACK_PACKAGE_VENDOR "Tellvar Instruments")
 set(CPACK_PACKAGE_CONTACT "TellvarSDK maintainers <tellvarsdk@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Host-side SDK of the Tellvar OBD-II data logger")
 set(CPACK_PACKAGE_DESCRIPTION
