@@ -36,26 +36,30 @@ if(WIN32)
   # the .def alone. dlltool's archives do not serve: llvm-dlltool strips the
   # underscore from the import name (the loader then finds no Name@N), and
   # GNU dlltool's objects fail /SAFESEH.
-  find_program(TVSDK_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
-  file(STRINGS "${tv_generated}/TellvarSDK.def" tv_def_lines REGEX "^  _")
-  set(tv_msvc_def "LIBRARY TellvarSDK.dll\nEXPORTS\n")
-  foreach(line IN LISTS tv_def_lines)
-    string(REGEX REPLACE "^  (_[A-Za-z0-9_]+@[0-9]+) = .*" "  \\1" line "${line}")
-    string(APPEND tv_msvc_def "${line}\n")
-  endforeach()
-  file(CONFIGURE OUTPUT "${tv_generated}/TellvarSDK-msvc.def" CONTENT "${tv_msvc_def}" @ONLY)
-  add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
-    COMMAND "${TVSDK_LLD_LINK}" -machine:x86 "-def:${tv_generated}/TellvarSDK-msvc.def"
-            -out:TellvarSDK.dll "-implib:${PROJECT_BINARY_DIR}/TellvarSDK.lib"
-    DEPENDS "${tv_generated}/TellvarSDK-msvc.def"
-    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/generated"
-    COMMENT "MSVC import library TellvarSDK.lib"
-    VERBATIM)
-  add_custom_target(tellvarsdk_msvc_implib ALL DEPENDS "${PROJECT_BINARY_DIR}/TellvarSDK.lib")
+  find_program(TVSDK_LLD_LINK NAMES lld-link lld-link-14)
+  if(TVSDK_LLD_LINK)
+    file(STRINGS "${tv_generated}/TellvarSDK.def" tv_def_lines REGEX "^  _")
+    set(tv_msvc_def "LIBRARY TellvarSDK.dll\nEXPORTS\n")
+    foreach(line IN LISTS tv_def_lines)
+      string(REGEX REPLACE "^  (_[A-Za-z0-9_]+@[0-9]+) = .*" "  \\1" line "${line}")
+      string(APPEND tv_msvc_def "${line}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT "${tv_generated}/TellvarSDK-msvc.def" CONTENT "${tv_msvc_def}" @ONLY)
+    add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
+      COMMAND "${TVSDK_LLD_LINK}" -machine:x86 "-def:${tv_generated}/TellvarSDK-msvc.def"
+              -out:TellvarSDK.dll "-implib:${PROJECT_BINARY_DIR}/TellvarSDK.lib"
+      DEPENDS "${tv_generated}/TellvarSDK-msvc.def"
+      WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/generated"
+      COMMENT "MSVC import library TellvarSDK.lib"
+      VERBATIM)
+    add_custom_target(tellvarsdk_msvc_implib ALL DEPENDS "${PROJECT_BINARY_DIR}/TellvarSDK.lib")
+    install(FILES "${PROJECT_BINARY_DIR}/TellvarSDK.lib" DESTINATION lib)
+  else()
+    message(STATUS "lld-link not found (Debian package lld): the tree gets no MSVC import library")
+  endif()
 
   install(TARGETS tellvarsdk RUNTIME DESTINATION bin ARCHIVE EXCLUDE_FROM_ALL)
   install(FILES "${PROJECT_BINARY_DIR}/libTellvarSDK.a"
-                "${PROJECT_BINARY_DIR}/TellvarSDK.lib"
                 "${tv_generated}/TellvarSDK.def"
                 "${tv_generated}/TellvarSDK-import.def"
           DESTINATION lib)
