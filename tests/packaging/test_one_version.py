@@ -17,8 +17,11 @@ def test_version_block_matches_the_project():
 
 
 def test_python_binding_matches_the_project():
-    project = tomllib.loads((SOURCE / "bindings/python/pyproject.toml").read_text())["project"]
-    assert project["version"] == VERSION
+    # pyproject.toml takes the version from the package.
+    pyproject = tomllib.loads((SOURCE / "bindings/python/pyproject.toml").read_text())
+    assert pyproject["tool"]["setuptools"]["dynamic"]["version"] == {"attr": "tellvarsdk.__version__"}
+    package = (SOURCE / "bindings/python/tellvarsdk/__init__.py").read_text()
+    assert re.search(r'^__version__ = "([^"]+)"$', package, re.M).group(1) == VERSION
 
 
 
