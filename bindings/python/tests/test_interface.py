@@ -57,3 +57,28 @@ def test_every_header_declaration_has_a_prototype_of_its_arity():
 ])
 def test_texts_decode_from_windows_1252(raw, text):
     assert _native.decode(raw) == text
+
+
+def test_stdcall_library_is_bound_by_decorated_names():
+    # What a 32-bit Windows Python's WinDLL is asked for, without Windows:
+    # a stand-in that resolves any name and records it.
+    class FakeFunction:
+        restype = None
+        argtypes = None
+
+    class FakeDll:
+        def __init__(self):
+            self.asked = []
+
+        def __getitem__(self, name):
+            self.asked.append(name)
+            if "@" not in name:
+                raise AttributeError(name)  # the DLL exports decorated names only
+            return FakeFunction()
+
+    dll = FakeDll()
+    library = _native.Library(dll, "TellvarSDK.dll", decorated=True)
+    listed = re.findall(r"^TVSDK_EXPORT\((\w+), *(\d+)\)",
+                        (SOURCE / "src/frame/exports.inc").read_text(), re.M)
+    assert dll.asked == [f"_{name}@{size}" for name, size in listed]
+    assert library.GetSampleRecord.argtypes == _native.PROTOTYPES["GetSampleRecord"][1]
