@@ -13,11 +13,12 @@
 include(CMakePackageConfigHelpers)
 
 set(tv_generated "${PROJECT_BINARY_DIR}/generated")
-# One version for the library, its soname, both packages and the package files.
 if(WIN32)
   set(TVSDK_DOC_DIR docs)
 else()
   set(TVSDK_DOC_DIR share/doc/tellvarsdk)
+  # libtellvarsdk.so.1 -> .so.<project version>: the one project version
+  # also names the packages and the package files below.
   set_target_properties(tellvarsdk PROPERTIES
     VERSION "${PROJECT_VERSION}" SOVERSION "${PROJECT_VERSION_MAJOR}"
     # The device library is installed beside the SDK.
