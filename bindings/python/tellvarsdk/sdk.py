@@ -97,7 +97,7 @@ class SDK:
     def import_log(self, path: PathLike) -> None:
         """Adds a saved log file's trips, activity and trouble codes to the stores."""
         path = os.fspath(path)
-        # The SDK would create a missing file: refuse it here, with the reason.
+        # ImportLogs only says no: a file it cannot read is refused here, with the OS's reason.
         with open(path, "rb"):
             pass
         encoded = path.encode("mbcs") if sys.platform == "win32" else os.fsencode(path)

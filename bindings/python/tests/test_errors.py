@@ -1,6 +1,7 @@
-"""Failures as exceptions: the file the SDK was not given, the file it
-could not decode, a port it could not open (with the SDK's result code and
-text), and names of units, categories and presets it does not have."""
+"""Failures as exceptions: a file that cannot be read (the OS's reason), a
+file the SDK could not decode, a port it could not open (with the SDK's
+result code and text), and names of units, categories and presets it does
+not have."""
 from __future__ import annotations
 
 import pytest
@@ -13,7 +14,7 @@ def test_missing_file_is_refused_and_not_created(sdk, tmp_path):
     missing = tmp_path / "missing.txt"
     with pytest.raises(FileNotFoundError):
         sdk.import_log(missing)
-    assert not missing.exists()  # ImportLogs itself would create it
+    assert not missing.exists()
     with pytest.raises(IsADirectoryError):
         sdk.import_log(tmp_path)
 
