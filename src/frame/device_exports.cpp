@@ -17,7 +17,7 @@ namespace {
 // The device writes its serial text into a buffer of ours; the host's needs
 // only the 8 characters of the serial number and a NUL.
 constexpr size_t kSerialWorkBuffer = 100;
-constexpr size_t kSerialLength = 8;
+constexpr size_t kSerialLength = TVSDK_SERIAL_NUMBER_SIZE - 1;
 // GetDateTime's work buffer: the text is discarded, only the stamp matters.
 constexpr size_t kClockWorkBuffer = 12;
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint8_t kMissingSample = 255;
-constexpr int32_t kSampleCount = 20;
+constexpr int32_t kSampleCount = TVSDK_ACCIDENT_SPEED_COUNT;
 
 // Highest present sample, in km/h; 0 when every sample is missing.
 int32_t MaxSample(const AccidentLogRecord& record) {

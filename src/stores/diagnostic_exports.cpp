@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kNoText[] = "-----";
+constexpr char kNoText[] = TVSDK_NO_TEXT;
 
 void WriteNoText(char* buffer) { std::memcpy(buffer, kNoText, sizeof kNoText); }
 

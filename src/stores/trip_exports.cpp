@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr char kPlaceholder[] = "-----";
-constexpr int32_t kNameLimit = 100;
+constexpr char kPlaceholder[] = TVSDK_NO_TEXT;
+constexpr int32_t kNameLimit = TVSDK_CHANNEL_NAME_SIZE;
 constexpr uint32_t kFuelSystemStatusNameId = 24;
 constexpr uint32_t kParameterNameIdBase = 13;
-constexpr int32_t kMaxParameterCode = 24;
+constexpr int32_t kMaxParameterCode = TVSDK_PARAM_LAST;
 // Minutes per second and hours per minute, written as the decimal the
 // distance has always been computed with.
 constexpr double kPerSixty = 0.016666666666666666;
