@@ -213,6 +213,7 @@ static int Acquire(const char* file, int32_t port) {
   TvBool ok;
   if (file) {
     if (!ImportLogs(file)) {
+      ClearAllLogFiles(); /* running out of memory may have filed part of it */
       fprintf(stderr, "tellvar-host: cannot import %s\n", file);
       return 0;
     }
