@@ -468,6 +468,9 @@ TVSDK_ASSERT_LAYOUT(ConfigInfoRecord, flagByte, 96);
 
 /* ---- Frame: port and result codes --------------------------------------- */
 
+/* A null pointer: nothing written, nothing asked of the device library
+ * (GetPortName returns the null pointer). */
+
 /* Writes the last result code (TVSDK_RESULT_NONE before any device call was
  * kept, TVSDK_RESULT_OK after a success) to *code. */
 TVSDK_API void TVSDK_CALL GetLastResultCode(int32_t* code);
@@ -572,6 +575,8 @@ TVSDK_API TvBool TVSDK_CALL SetProgressiveConfigInfo(
 
 /* ---- Library version ----------------------------------------------------- */
 
+/* A null text pointer: nothing written. */
+
 /* Writes the build date (TVSDK_BUILD_DATE_SIZE) and the product version
  * "1.0.6" (TVSDK_SDK_VERSION_SIZE). The date is always written; a version
  * that cannot be read leaves its buffer as it was. Either pointer null:
@@ -600,10 +605,16 @@ TVSDK_API void TVSDK_CALL GetSDKVersionComment(char* text, int32_t length);
  * stores. Needs the open port. */
 TVSDK_API TvBool TVSDK_CALL DownloadLogBuffer(void);
 /* Imports a saved hexadecimal log file into the trip, activity and diagnostic
- * stores (a file holds no accidents). The port is not needed. */
+ * stores (a file holds no accidents). The port is not needed. A null file
+ * name: TVSDK_FALSE, nothing read. */
 TVSDK_API TvBool TVSDK_CALL ImportLogs(const char* fileName);
 
 /* ---- Trips, channels and samples ----------------------------------------- */
+
+/* Here and in every query section below: a null record pointer gives
+ * TVSDK_FALSE and a null text pointer is returned as it came, nothing written
+ * in either case; a bad index gives the failure value and leaves the host's
+ * record as it was. None of them changes the last result code. */
 
 /* Trips the log has closed, 0 when there are none (see the open trip above). */
 TVSDK_API int32_t TVSDK_CALL GetNumTripRecs(void);
@@ -698,6 +709,7 @@ TVSDK_API char* TVSDK_CALL GetDiagnosticDescription(int32_t index, char* text);
 
 /* ---- Units --------------------------------------------------------------- */
 
+/* A null text pointer: nothing written, the null pointer returned. */
 /* Sets all nine selections from TVSDK_PRESET_SI, _METRIC or _US; any other
  * value changes nothing. Selections apply to every value read afterwards,
  * records acquired earlier included. */
