@@ -9,14 +9,16 @@ import re
 import pytest
 
 from conftest import SOURCE
-from tellvarsdk import _native
+from tellvarsdk import _native, units
 
 HEADER = (SOURCE / "include/TellvarSDK.h").read_text()
 
 
 def header_checks():
-    sizes = re.findall(r"TVSDK_STATIC_ASSERT\(sizeof\((\w+)\) == (\d+)", HEADER)
-    offsets = re.findall(r"TVSDK_ASSERT_LAYOUT\((\w+), (\w+), (\d+)\)", HEADER)
+    sizes = re.findall(r"^TVSDK_ASSERT_SIZE\((\w+), (\d+)\)", HEADER, re.M)
+    offsets = re.findall(r"^TVSDK_ASSERT_LAYOUT\((\w+), (\w+), (\d+)\)", HEADER, re.M)
+    # Every record is checked, its size and each field the header places.
+    assert {t for t, _ in sizes} | {t for t, _, _ in offsets} == set(_native.RECORDS)
     return ([(t, None, int(n)) for t, n in sizes] + [(t, f, int(n)) for t, f, n in offsets])
 
 
@@ -25,6 +27,25 @@ def test_record_layout_matches_the_header(record, field, expected):
     cls = _native.RECORDS[record]
     actual = ctypes.sizeof(cls) if field is None else getattr(cls, field).offset
     assert actual == expected
+
+
+def header_define(name: str) -> int:
+    return int(re.search(rf"^#define {name} \(?(-?\d+)\)?", HEADER, re.M).group(1))
+
+
+def test_unit_and_preset_numbers_are_the_headers():
+    # Each unit's constant carries the SDK's text in a comment, octal escapes as in C.
+    header_units = {int(n): text.encode("latin-1").decode("unicode_escape").encode("latin-1")
+                    for n, text in re.findall(r'^#define TVSDK_UNIT_\w+ (\d+) +/\* "([^"]*)"', HEADER, re.M)}
+    assert sorted(header_units) == sorted(uid for cat in units.CATEGORIES for uid, _ in cat.units)
+    for cat in units.CATEGORIES:
+        for uid, _ in cat.units:  # the SDK's own text is a name of the unit
+            assert units.unit_id(cat, _native.decode(header_units[uid])) == uid
+    assert units.PRESETS == {name: header_define(f"TVSDK_PRESET_{name.upper()}")
+                             for name in units.PRESETS}
+    assert _native.NO_DATA_VALUE == float(re.search(r"#define TVSDK_NO_DATA_VALUE \(([-.\d]+)\)",
+                                                    HEADER).group(1))
+    assert _native.PLACEHOLDER == re.search(r'#define TVSDK_NO_TEXT "([^"]*)"', HEADER).group(1)
 
 
 def test_config_record_holds_the_97_bytes_the_export_writes():
