@@ -800,6 +800,30 @@ TEST_P(Archive, ADatabaseOfANewerSchemaIsRefusedByEveryCommand) {
 INSTANTIATE_TEST_SUITE_P(Sqlite, Archive, ::testing::Values("sqlite"));
 INSTANTIATE_TEST_SUITE_P(Postgres, Archive, ::testing::Values("postgres"));
 
+// What only a server has: users with fewer rights.
+class ArchiveServer : public Archive {};
+
+TEST_P(ArchiveServer, AUserWhoMayOnlyReadCanQueryButNotAdd) {
+  ASSERT_EQ(Run({"add", "--vehicle", "demo", TV_SAMPLE_LOG}).status, 0);
+  Db()->Query("DROP ROLE IF EXISTS tellvar_reader");
+  Db()->Query("CREATE ROLE tellvar_reader LOGIN");
+  Db()->Query("GRANT SELECT ON ALL TABLES IN SCHEMA public TO tellvar_reader");
+  const std::string before = Snapshot(Db());
+  const std::string reader = db_.substr(0, db_.find("&user=")) + "&user=tellvar_reader";
+  const std::string early = Memory(2);
+  ToolRun run = RunProgram(TV_TOOL_PATH, {"archive", "--db", reader, "add", "--vehicle", "x", early}, {}, scratch_);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is read-only for this user: permission denied"), std::string::npos) << run.err;
+  EXPECT_TRUE(Snapshot(Db()) == before);
+  run = RunProgram(TV_TOOL_PATH, {"archive", "--db", reader, "summary", "--format", "json"}, {}, scratch_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(json::parse(run.out)["rows"].size(), 1u);
+  Db()->Query("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM tellvar_reader");
+  Db()->Query("DROP ROLE tellvar_reader");
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, ArchiveServer, ::testing::Values("postgres"));
+
 // --- messages of each system ------------------------------------------------
 
 class ArchiveMessages : public ::testing::Test {

@@ -242,7 +242,9 @@ class PostgresDatabase : public Database {
       return;
     }
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    std::string why = PQresultErrorMessage(result);
+    // The primary message alone: "permission denied for table logs".
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    std::string why = primary != nullptr ? primary : PQresultErrorMessage(result);
     if (why.empty()) why = PQerrorMessage(conn_);
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     const std::string code = state != nullptr ? state : "";
