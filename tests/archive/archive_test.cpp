@@ -618,6 +618,9 @@ struct DayFigures {
   double distance = 0, seconds = 0, idle = 0, maxSpeed = 0, bands[4] = {0, 0, 0, 0};
   long events[4] = {0, 0, 0, 0};
   int accidents = 0;
+  double airGrams = 0;
+  bool airSampled = false;
+  std::set<uint32_t> codes;
 };
 
 std::map<std::string, DayFigures> Figures(const SdkLog& log) {
@@ -637,6 +640,10 @@ std::map<std::string, DayFigures> Figures(const SdkLog& log) {
     for (int c = 0; c < 5; ++c) {
       if (trip.codes[c] == 1) speed = c;
       if (trip.codes[c] == 2) rpm = c;
+      if (trip.codes[c] == 7 && !trip.samples[c].empty()) {
+        d.airSampled = true;
+        for (const SampleRecord& a : trip.samples[c]) d.airGrams += a.value * r.intervals[c];
+      }
     }
     if (speed < 0) continue;
     for (const SampleRecord& s : trip.samples[speed]) {
@@ -653,6 +660,7 @@ std::map<std::string, DayFigures> Figures(const SdkLog& log) {
     }
   }
   for (const AccidentRecord& a : log.accidents) ++days[Stamp(a.dateTime).substr(0, 10)].accidents;
+  for (const auto& [time, number] : log.troubleCodes) days[time.substr(0, 10)].codes.insert(number);
   return days;
 }
 
@@ -661,7 +669,8 @@ void ExpectNear(double actual, double expected, const std::string& what) {
 }
 
 TEST_P(Archive, DailySummaryMatchesFiguresWorkedOutFromTheScenario) {
-  const std::string memory = Memory(4, 21);
+  // Eight days: the later ones sample air flow.
+  const std::string memory = Memory(8, 21);
   const SdkLog log = DownloadSdk(memory);
   const auto days = Figures(log);
   double idle = 0;
@@ -683,6 +692,7 @@ TEST_P(Archive, DailySummaryMatchesFiguresWorkedOutFromTheScenario) {
   const json doc = json::parse(run.out);
   ASSERT_EQ(doc["rows"].size(), days.size());
   const char* events_[4] = {"hard_brakes", "extreme_brakes", "hard_accels", "extreme_accels"};
+  int airDays = 0;
   for (const json& row : doc["rows"]) {
     const std::string day = row["period"];
     ASSERT_TRUE(days.count(day)) << day;
@@ -703,8 +713,30 @@ TEST_P(Archive, DailySummaryMatchesFiguresWorkedOutFromTheScenario) {
       ExpectNear(row[std::string(events_[k]) + "_per_100km"], d.events[k] * 100.0 / d.distance, day);
     }
     EXPECT_EQ(row["accidents"], d.accidents) << day;
-    EXPECT_TRUE(row["fuel_litres_estimate"].is_null()) << "no air flow was sampled";
+    EXPECT_EQ(row["trouble_codes"].size(), d.codes.size()) << day;
+    if (d.airSampled) {
+      ++airDays;
+      ExpectNear(row["fuel_litres_estimate"], d.airGrams / 14.7 / 745, day + " fuel");
+    } else {
+      EXPECT_TRUE(row["fuel_litres_estimate"].is_null()) << day << ": no air flow was sampled";
+    }
   }
+  EXPECT_GT(airDays, 0);
+  EXPECT_LT(airDays, static_cast<int>(days.size()));
+
+  // Weeks start on Monday (2006-09-04); the month holds every trip.
+  const json weeks = json::parse(Run({"summary", "--by", "week", "--format", "json"}).out)["rows"];
+  ASSERT_EQ(weeks.size(), 2u);
+  EXPECT_EQ(weeks[0]["period"], "week of 2006-09-04");
+  EXPECT_EQ(weeks[0]["period_start"], "2006-09-04T00:00:00");
+  EXPECT_EQ(weeks[1]["period"], "week of 2006-09-11");
+  const json month = json::parse(Run({"summary", "--by", "month", "--format", "json"}).out)["rows"];
+  ASSERT_EQ(month.size(), 1u);
+  EXPECT_EQ(month[0]["period"], "2006-09");
+  int trips = 0;
+  for (const auto& [day, d] : days) trips += d.trips;
+  EXPECT_EQ(month[0]["trips"], trips);
+  EXPECT_EQ(weeks[0]["trips"].get<int>() + weeks[1]["trips"].get<int>(), trips);
 
   // In miles and mph, over the whole range, as CSV with the documented columns.
   const ToolRun us = Run({"summary", "--units", "us", "--format", "csv"});
