@@ -882,7 +882,9 @@ TEST_F(ArchiveMessages, LockedReadOnlyMissingAndUnreachableDatabasesSayWhat) {
   ToolRun run = Run({"archive", "--db", path, "add", "--vehicle", "x", TV_SAMPLE_LOG},
                     {{"TELLVAR_DB_WAIT", "0.2"}});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the archive " + path + " is locked by another process"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the archive " + path + " is locked by another process (waited 0.2 s;"),
+            std::string::npos)
+      << run.err;
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
 
@@ -902,6 +904,7 @@ TEST_F(ArchiveMessages, LockedReadOnlyMissingAndUnreachableDatabasesSayWhat) {
       {{"archive", "--db", path, "report"}, "--vehicle is required"},
       {{"archive", "--db", path, "summary", "--from", "yesterday"}, "--from: 'yesterday' is not a date"},
       {{"archive", "--db", path, "add"}, "archive add needs FILE... or --port N"},
+      {{"archive", "--db", path, "report", "--vehicle", "demo", "--format", "csv"}, "--format csv needs --table"},
   };
   for (const Case& c : cases) {
     run = Run(c.args);

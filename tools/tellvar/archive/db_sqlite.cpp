@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "db.h"
@@ -158,8 +159,10 @@ class SqliteDatabase : public Database {
     switch (rc & 0xff) {
       case SQLITE_BUSY:
       case SQLITE_LOCKED:
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%g", WaitMilliseconds() / 1000.0);
         throw DatabaseError("the archive " + name_ + " is locked by another process (waited " +
-                        std::to_string(WaitMilliseconds() / 1000) + " s; TELLVAR_DB_WAIT sets how long)");
+                            waited + " s; TELLVAR_DB_WAIT sets how long)");
       case SQLITE_READONLY:
         throw DatabaseError("the archive " + name_ + " is read-only: " + why);
       case SQLITE_FULL:

@@ -195,6 +195,9 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
     throw ToolError("--format csv needs --table (one of trips, samples, speed-events, activity, "
                     "accidents, trouble-codes)", 2);
   }
+  if (options.format != "csv" && !options.table.empty()) {
+    throw ToolError("--table applies to --format csv only", 2);
+  }
   if (options.common.vehicle.empty()) throw ToolError("archive report needs --vehicle NAME", 2);
   // The parameter categories are read at the native units, before the user's selection.
   Conversion::OfParameter(0);
