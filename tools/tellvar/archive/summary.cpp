@@ -72,6 +72,8 @@ double Weight(const Series& s, size_t i) {
 
 int64_t DaysInMonth(int64_t y, int64_t m) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // A stamp the SDK could not convert (month 99) has a period, not a calendar.
+  if (m < 1 || m > 12) return 31;
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   return m == 2 && leap ? 29 : kDays[m - 1];
 }
