@@ -496,6 +496,22 @@ TEST_P(Archive, HoldsExactlyTheUnionOfTheSampleAndOverlappingDownloadsAndAddingA
   ExpectHolds(db, "demo", sample);
   EXPECT_EQ(db->One("SELECT value FROM archive_meta WHERE key = 'schema_version'"), "1");
   EXPECT_EQ(db->One("SELECT unit FROM units WHERE category = 'velocity'"), "kph");
+  // Samples with their stamps, for a person at the database's prompt.
+  const SdkLog::TripData& last = second.trips.back();
+  const SampleRecord& at = last.samples[0].back();
+  DateTimeFields f = last.record.startTime;
+  const long seconds = f.hour * 3600L + f.minute * 60 + f.second + static_cast<long>(at.timeOffset);
+  f.hour = static_cast<int>(seconds / 3600) % 24;
+  f.minute = static_cast<int>(seconds / 60 % 60);
+  f.second = static_cast<int>(seconds % 60);
+  ASSERT_LT(seconds, 86400) << "the test expects a trip that ends on its day";
+  const Rows stamped = db->Query("SELECT time, parameter, unit, value FROM sample_times WHERE vehicle = '" +
+                                 serial + "' AND channel = 0 ORDER BY trip_id DESC, sample DESC LIMIT 1");
+  ASSERT_EQ(stamped.size(), 1u);
+  EXPECT_EQ(*stamped[0][0], Stamp(f));
+  EXPECT_EQ(*stamped[0][1], "Vehicle Speed");
+  EXPECT_EQ(*stamped[0][2], "kph");
+  EXPECT_EQ(*stamped[0][3], ShortestText(at.value));
 
   // Everything again, in another order: nothing changes.
   const std::string before = Snapshot(db);

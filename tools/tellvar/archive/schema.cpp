@@ -133,6 +133,12 @@ CREATE TABLE trouble_codes (
   fuel_system2_status TEXT,
   UNIQUE (vehicle_id, time, number));
 CREATE INDEX logs_by_vehicle ON logs (vehicle_id, added_at);
+CREATE VIEW sample_times AS
+  SELECT v.name AS vehicle, s.trip_id, s.channel, s.sample, s.code, p.name AS parameter,
+         CASE WHEN t.start_time LIKE '9999%' THEN NULL ELSE {SAMPLE_TIME} END AS time,
+         s.value, p.unit
+  FROM samples s JOIN trips t ON t.id = s.trip_id JOIN vehicles v ON v.id = t.vehicle_id
+  LEFT JOIN parameters p ON p.code = s.code;
 )";
 
 // Migration n takes the schema from version n - 1 to n.
@@ -153,6 +159,12 @@ std::string ForDialect(std::string sql, Dialect dialect) {
       // adding samples four times slower; samples are written only beside
       // the trip they belong to, in its transaction.
       {"{SAMPLE_TRIP_REFERENCE}", pg ? "" : " REFERENCES trips(id)"},
+      // A sample's stamp: its trip's start plus its offset, to the second.
+      {"{SAMPLE_TIME}",
+       pg ? "to_char(t.start_time::timestamp + floor(s.time_offset) * interval '1 second', "
+            "'YYYY-MM-DD\"T\"HH24:MI:SS')"
+          : "strftime('%Y-%m-%dT%H:%M:%S', t.start_time, '+' || CAST(s.time_offset AS INTEGER) || "
+            "' seconds')"},
   };
   for (const auto& [token, type] : tokens) {
     for (size_t at = sql.find(token); at != std::string::npos; at = sql.find(token, at)) {
