@@ -28,17 +28,17 @@ class Rng {
 };
 
 constexpr uint32_t kPidNone = 0xF9;
+constexpr uint32_t kPidVehicleSpeed = 0x0D;
 // A type that no logger writes and the SDK skips, to show that it does.
 constexpr uint8_t kForeignRecordType = 40;
 static_assert(kForeignRecordType >= kRecordFirstUnknown);
-constexpr uint32_t kPidVehicleSpeed = 0x0D;
 
 constexpr double kBandsLow[3] = {30.0, 50.0, 70.0};
 constexpr double kBandsHigh[3] = {35.0, 55.0, 75.0};
 constexpr uint32_t kPidSets[3][5] = {
-    {0x0D, 0x0C, 0x05, 0x04, 0x11},  // speed, engine speed, coolant, load, throttle
-    {0x0D, 0x0C, 0x0B, 0x03, kPidNone},  // ..., manifold pressure, fuel system status
-    {0x0D, 0x0C, 0x05, 0xE1, 0x10},  // ..., coolant, battery, air flow
+    {kPidVehicleSpeed, 0x0C, 0x05, 0x04, 0x11},  // speed, engine speed, coolant, load, throttle
+    {kPidVehicleSpeed, 0x0C, 0x0B, 0x03, kPidNone},  // ..., manifold pressure, fuel system status
+    {kPidVehicleSpeed, 0x0C, 0x05, 0xE1, 0x10},  // ..., coolant, battery, air flow
 };
 constexpr uint32_t kFlagSets[2][5] = {{1, 1, 2, 4, 8}, {1, 2, 2, 4, 16}};
 constexpr uint32_t kTroubleNumbers[] = {301, 171, 420, 301, 128, 442, 300};
@@ -70,7 +70,7 @@ std::vector<uint8_t> U32Payload(uint32_t a, uint32_t b) {
 
 uint32_t RawValue(uint32_t pid, uint32_t t, uint32_t speed, Rng& rng) {
   switch (pid) {
-    case 0x0D: return speed;
+    case kPidVehicleSpeed: return speed;
     case 0x0C: return 4 * (speed == 0 ? 780 + rng.Below(40) : 900 + speed * 22 + rng.Below(100));
     case 0x05: return 40 + std::min<uint32_t>(90, 18 + t / 10);
     case 0x04: return std::min<uint32_t>(255, 40 + speed + rng.Below(30));

@@ -23,7 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void PutU32(Bytes& image, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i) image.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 // Sets the body length and CRC to match the bytes after the header.
 void Reseal(Bytes& image) {
