@@ -51,5 +51,7 @@ endfunction()
 function(tv_add_resources target)
   if(WIN32)
     target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources/TellvarSDK.rc")
+    # version.h is generated into the build tree.
+    target_include_directories(${target} PRIVATE "${TVSDK_GENERATED_INCLUDE_DIR}")
   endif()
 endfunction()
