@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr size_t kTimeTextSize = 9;
-constexpr size_t kDateTextSize = 11;
+constexpr size_t kTimeTextSize = TVSDK_TIME_TEXT_SIZE;
+constexpr size_t kDateTextSize = TVSDK_DATE_TEXT_SIZE;
 
 // snprintf that cuts on purpose: the length the text would have had is of no use.
 __attribute__((format(printf, 3, 4)))
@@ -26,7 +26,7 @@ TVSDK_API char* TVSDK_CALL GetTimeStr(const DateTimeFields* fields, char* text, 
   if (!fields || !text) return text;
   const int32_t minute = fields->minute;
   int32_t hour = fields->hour;
-  if (clock != 0) {
+  if (clock != TVSDK_CLOCK_12_HOUR) {
     if (hour == 24) {
       FormatCut(text, kTimeTextSize, "00:%02d", minute);
     } else {
@@ -52,10 +52,10 @@ TVSDK_API char* TVSDK_CALL GetTimeStr(const DateTimeFields* fields, char* text, 
 TVSDK_API char* TVSDK_CALL GetDateStr(const DateTimeFields* fields, char* text, int32_t order) {
   if (!fields || !text) return text;
   switch (order) {
-    case 3:
+    case TVSDK_DATE_DAY_MONTH_YEAR:
       FormatCut(text, kDateTextSize, "%02d/%02d/%4d", fields->day, fields->month, fields->year);
       break;
-    case 4:
+    case TVSDK_DATE_YEAR_MONTH_DAY:
       FormatCut(text, kDateTextSize, "%4d/%02d/%02d", fields->year, fields->month, fields->day);
       break;
     default:
