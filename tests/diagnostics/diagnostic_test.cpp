@@ -74,7 +74,7 @@ void ExpectValues(const DiagnosticRecord& r, std::map<Field, double> set) {
   for (int f = 0; f < 10; ++f) {
     SCOPED_TRACE(kValueNames[f]);
     const auto it = set.find(static_cast<Field>(f));
-    EXPECT_SAME_DOUBLE(it == set.end() ? kNoData : it->second, got.v[f]);
+    EXPECT_SAME_DOUBLE(got.v[f], it == set.end() ? kNoData : it->second);
   }
 }
 
@@ -398,13 +398,13 @@ TEST_F(DiagnosticStoreTest, ValuesFollowTheSelectedUnits) {
   SetTempUnit(tv::unit::kFahrenheit);
   DiagnosticRecord r = Scribbled();
   ASSERT_TRUE(GetDiagnosticRecord(0, &r));
-  EXPECT_SAME_DOUBLE(kNoData, r.coolantTemperature);
+  EXPECT_SAME_DOUBLE(r.coolantTemperature, kNoData);
   tv::ClearAllStores();
   AddCode(301);
   AddHeader(301);
   AddItem(5, 130);
   ASSERT_TRUE(GetDiagnosticRecord(0, &r));
-  EXPECT_SAME_DOUBLE(194.0, r.coolantTemperature);
+  EXPECT_SAME_DOUBLE(r.coolantTemperature, 194.0);
 }
 
 // Many trouble codes sharing one long freeze frame: each read must not walk
