@@ -67,14 +67,14 @@ void Load(uint32_t n) {
   tv::DiagnosticStore& store = tv::Diagnostics();
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t code[2] = {tv_test::kStamp + i, i};
-    const LogRecordEntry codeEntry{tv::record_type::kTroubleCode, code};
+    const LogRecordEntry codeEntry{kRecordTroubleCode, code};
     store.AddRecord(&codeEntry);
     uint32_t header[2] = {i, 0};
-    const LogRecordEntry headerEntry{tv::record_type::kFreezeFrameHeader, header};
+    const LogRecordEntry headerEntry{kRecordFreezeFrameHeader, header};
     store.AddRecord(&headerEntry);
     for (uint32_t pid = 3; pid <= 13; ++pid) {
       uint32_t item[2] = {pid, i & 0xFF};
-      const LogRecordEntry itemEntry{tv::record_type::kFreezeFrameItem, item};
+      const LogRecordEntry itemEntry{kRecordFreezeFrameItem, item};
       store.AddRecord(&itemEntry);
     }
   }

@@ -32,7 +32,8 @@ void Reseal(Bytes& image) {
 
 // A small valid log: a connection and a disconnection.
 Bytes ValidImage() {
-  return tv::sim::EncodeLogImage({{0, tvtest::StampPayload(1157450000u)}, {1, tvtest::StampPayload(1157453600u)}});
+  return tv::sim::EncodeLogImage({{kRecordVehicleConnected, tvtest::StampPayload(1157450000u)},
+                                  {kRecordVehicleDisconnected, tvtest::StampPayload(1157453600u)}});
 }
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -75,7 +76,7 @@ TEST_F(BadInput, ImportFilesThatAreRefused) {
   // The last record claims 5 payload bytes; 4 follow it.
   recordPastBody[tv::sim::kLogHeaderSize + 7 + 1] = 5;
   Reseal(recordPastBody);
-  Bytes recordTooShort = tv::sim::EncodeLogImage({{7, tvtest::StampPayload(1157450000u)}});
+  Bytes recordTooShort = tv::sim::EncodeLogImage({{kRecordTripStart, tvtest::StampPayload(1157450000u)}});
   Bytes hugeBody = valid;
   tvtest::Put<uint32_t>(hugeBody, 8, 0xFFFFFFFFu);
   Bytes hugeRecord = valid;
@@ -152,7 +153,8 @@ TEST_F(BadInput, ImportOfAFileTooLargeForMemory) {
 
 TEST_F(BadInput, UnknownRecordTypesAreSkipped) {
   const Bytes image = tv::sim::EncodeLogImage(
-      {{21, Bytes(3, 0xAB)}, {23, {}}, {30, Bytes(9, 0x11)}, {255, Bytes(200, 0xEE)}});
+      {{kRecordReserved, Bytes(3, 0xAB)}, {kRecordFirstUnknown, {}}, {kRecordUnassigned, Bytes(9, 0x11)},
+       {255, Bytes(200, 0xEE)}});
   EXPECT_EQ(Import(tv::sim::WriteHexText(image)), 1);
   ExpectUnchanged();
 
@@ -175,7 +177,7 @@ TEST_F(BadInput, NullPayloadsOfEveryType) {
   const int32_t trips = GetNumTripRecs();
   const int32_t diagnostics = GetNumDiagnosticRecs();
   std::vector<LogRecordEntry> stream;
-  for (uint32_t type = 0; type <= 23; ++type) stream.push_back({type, nullptr});
+  for (uint32_t type = 0; type <= kRecordFirstUnknown; ++type) stream.push_back({type, nullptr});
   tv::DispatchLogRecords(stream.data(), static_cast<int32_t>(stream.size()));
   tv::FreeLogRecordPayloads(stream.data(), static_cast<int32_t>(stream.size()));
 

@@ -64,7 +64,7 @@ inline void RegisterStream(LogRecordEntry* entries, int32_t count) {
   Bookkeeping quiet;
   Blocks().Add(entries);
   for (int32_t i = 0; entries && i < count; ++i) {
-    if (entries[i].type >= 11 && entries[i].type <= 14) continue;
+    if (TellvarIsSpeedEvent(entries[i].type)) continue;
     Blocks().Add(entries[i].payload);
   }
 }

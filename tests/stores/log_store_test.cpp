@@ -14,7 +14,11 @@ class Store : public tv::LogStore {};
 
 // Types at both ends of the range, repeats, gaps, and types the queries
 // refuse though the list keeps them.
-const uint32_t kStream[] = {0, 22, 15, 15, 23, 7, 0, 30, 15, 22, 1, 255, 7, 15};
+const uint32_t kStream[] = {kRecordVehicleConnected,  kRecordLastKnown,    kRecordTroubleCode,
+                            kRecordTroubleCode,       kRecordFirstUnknown, kRecordTripStart,
+                            kRecordVehicleConnected,  kRecordUnassigned,   kRecordTroubleCode,
+                            kRecordLastKnown,         kRecordVehicleDisconnected, 255,
+                            kRecordTripStart,         kRecordTroubleCode};
 
 struct Oracle {
   // Index of the n-th entry of `type`, or -1.
@@ -46,9 +50,9 @@ TEST(LogStore, TypeQueriesAgreeWithACountOfTheStream) {
     EXPECT_EQ(store.GetRecordAt(static_cast<int32_t>(i))->payload, &payloads[i]) << i;
   }
 
-  for (int32_t type = -2; type <= 31; ++type) {
+  for (int32_t type = -2; type <= kRecordUnassigned + 1; ++type) {
     SCOPED_TRACE(type);
-    const bool valid = type >= 0 && type <= 22;
+    const bool valid = type >= 0 && type <= kRecordLastKnown;
     const int32_t count = valid ? Oracle::Count(static_cast<uint32_t>(type)) : -1;
     EXPECT_EQ(store.GetNumRecsOfType(type), count);
     for (int32_t n = -1; n <= (valid ? count : 0) + 1; ++n) {
@@ -71,19 +75,19 @@ TEST(LogStore, TypeQueriesAgreeWithACountOfTheStream) {
 TEST(LogStore, KeepsCopiesOfEntriesAndClearsThemAlone) {
   Store store;
   int payload = 1234;
-  LogRecordEntry entry{9, &payload};
+  LogRecordEntry entry{kRecordSample, &payload};
   store.AddRecord(&entry);
-  entry.type = 10;  // the caller's entry changes after the call
-  EXPECT_EQ(store.GetRecordTypeAt(0), 9);
+  entry.type = kRecordSampleGap;  // the caller's entry changes after the call
+  EXPECT_EQ(store.GetRecordTypeAt(0), kRecordSample);
   EXPECT_NE(store.GetRecordAt(0), &entry);
 
   store.Clear();
   EXPECT_EQ(store.GetNumRecs(), 0);
-  EXPECT_EQ(store.GetNumRecsOfType(9), 0);
-  EXPECT_EQ(store.GetRecordOfType(9, 1), nullptr);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordSample), 0);
+  EXPECT_EQ(store.GetRecordOfType(kRecordSample, 1), nullptr);
   EXPECT_EQ(payload, 1234);
   store.AddRecord(&entry);
-  EXPECT_EQ(store.GetNumRecsOfType(10), 1);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordSampleGap), 1);
 }
 
 }  // namespace

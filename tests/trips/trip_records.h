@@ -65,26 +65,26 @@ class RecordStream {
     Put(p, 68, s.channelFlags);
     for (int k = 0; k < 3; ++k) Put(p, 80 + 8 * k, s.bandsMph[k]);
     for (int k = 0; k < 4; ++k) Put(p, 104 + 8 * k, s.thresholds[k]);
-    return Add(7, std::move(p));
+    return Add(kRecordTripStart, std::move(p));
   }
-  RecordStream& End(uint32_t stamp) { return Add(8, StampPayload(stamp)); }
-  RecordStream& Disconnect(uint32_t stamp) { return Add(2, StampPayload(stamp)); }
+  RecordStream& End(uint32_t stamp) { return Add(kRecordTripEnd, StampPayload(stamp)); }
+  RecordStream& Disconnect(uint32_t stamp) { return Add(kRecordDisconnectedInTrip, StampPayload(stamp)); }
   RecordStream& Sample(uint32_t pid, uint32_t raw) {
     std::vector<uint8_t> p(8);
     Put(p, 0, pid);
     Put(p, 4, raw);
-    return Add(9, std::move(p));
+    return Add(kRecordSample, std::move(p));
   }
   RecordStream& Samples(uint32_t pid, std::initializer_list<uint32_t> raws) {
     for (uint32_t raw : raws) Sample(pid, raw);
     return *this;
   }
-  RecordStream& Gap(uint32_t pid) { return Add(10, StampPayload(pid)); }
+  RecordStream& Gap(uint32_t pid) { return Add(kRecordSampleGap, StampPayload(pid)); }
   // Types 11 to 14; the payload is never read.
   RecordStream& Event(uint32_t type) { return Add(type, StampPayload(0xDEADBEEF)); }
-  RecordStream& MaxSpeed(uint32_t kph) { return Add(18, StampPayload(kph)); }
+  RecordStream& MaxSpeed(uint32_t kph) { return Add(kRecordTripMaxSpeed, StampPayload(kph)); }
   // A type-19 record; the dispatch pairs it with the pending event.
-  RecordStream& Speed(uint32_t kph) { return Add(19, StampPayload(kph)); }
+  RecordStream& Speed(uint32_t kph) { return Add(kRecordEventSpeed, StampPayload(kph)); }
   // A type-19 record that Feed hands straight to AddSpeedPoint with `kind`.
   RecordStream& Point(SpeedEventKind kind, uint32_t kph) {
     Speed(kph);
@@ -96,7 +96,7 @@ class RecordStream {
   // Straight into the store, as the dispatch routes each type.
   void Feed(TripStore& store = Trips()) const {
     for (const Item& item : items_) {
-      if (item.entry.type == 2) {
+      if (item.entry.type == kRecordDisconnectedInTrip) {
         store.CloseOnDisconnect(&item.entry);
       } else if (item.pointKind != SpeedEventKind::kNone) {
         store.AddSpeedPoint(item.pointKind, &item.entry);
