@@ -102,12 +102,13 @@ def main(results_path, memory_path):
                 k, v = line.split()
                 rows[block][k] = float(v)
     print(f"| {'log':6} | {'samples':>10} | {'stores MB':>9} | {'B/sample':>8} | {'B/sample trimmed':>16} "
-          f"| {'peak MB':>8} | {'image MB':>8} | {'peak / (stores+image)':>21} |")
-    print(f"|{'-' * 8}|{'-' * 11}:|{'-' * 10}:|{'-' * 9}:|{'-' * 17}:|{'-' * 9}:|{'-' * 9}:|{'-' * 22}:|")
+          f"| {'peak MB':>8} | {'image MB':>8} | {'peak / (stores+image)':>21} | {'floor at decode MB':>18} |")
+    print(f"|{'-' * 8}|{'-' * 11}:|{'-' * 10}:|{'-' * 9}:|{'-' * 17}:|{'-' * 9}:|{'-' * 9}:|{'-' * 22}:|{'-' * 19}:|")
     for size, r in rows.items():
         print(f"| {size:6} | {r['samples']:10.0f} | {r['stores_rss_bytes'] / 1e6:9.1f} | {r['bytes_per_sample']:8.2f} "
               f"| {r['bytes_per_sample_after_trim']:16.2f} | {r['peak_rss_over_baseline_bytes'] / 1e6:8.1f} "
-              f"| {r['image_bytes'] / 1e6:8.1f} | {r['peak_ratio']:21.3f} |")
+              f"| {r['image_bytes'] / 1e6:8.1f} | {r['peak_ratio']:21.3f} "
+              f"| {r.get('interface_floor_bytes', 0) / 1e6:18.1f} |")
 
 
 if __name__ == "__main__":
