@@ -191,10 +191,6 @@ void ReadRecords(benchmark::State& state, const Log& log) {
 // ---- Stage floors: what the interface makes each stage touch, without the
 // stage's own work, so the breakdown shows how far each stage is from it.
 
-constexpr uint8_t kRecordSample = 9;
-constexpr uint8_t kRecordHardBrake = 11;
-constexpr uint8_t kRecordExtremeAccel = 14;
-
 struct StageSizes {
   size_t imageBytes = 0;               // decoded bytes the reader writes
   size_t records = 0;                  // entries of the record array
@@ -219,8 +215,7 @@ StageSizes MeasureStages(const Log& log) {
     const uint8_t type = p[pos];
     const uint16_t n = static_cast<uint16_t>(p[pos + 1] | (p[pos + 2] << 8));
     ++sizes.records;
-    const bool speedEvent = type >= kRecordHardBrake && type <= kRecordExtremeAccel;
-    if (n > 0 && !speedEvent) sizes.payloadSizes.push_back(n);
+    if (n > 0 && !TellvarIsSpeedEvent(type)) sizes.payloadSizes.push_back(n);
     if (type == kRecordSample) ++sizes.samples;
     pos += 3 + n;
   }

@@ -11,6 +11,7 @@
 #include "TellvarSDK.h"
 #include "acquire/hex_reader.h"
 #include "acquire/import.h"
+#include "device/TellvarDevice.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ double InterfaceFloorBytes(const char* path) {
     const uint8_t type = p[pos];
     const size_t n = static_cast<size_t>(p[pos + 1] | (p[pos + 2] << 8));
     bytes += 16;  // the entry
-    if (n > 0 && !(type >= 11 && type <= 14)) bytes += n + 8 <= 32 ? 32 : (n + 8 + 15) & ~size_t{15};
+    if (n > 0 && !TellvarIsSpeedEvent(type)) bytes += n + 8 <= 32 ? 32 : (n + 8 + 15) & ~size_t{15};
     pos += 3 + n;
   }
   std::free(image);
