@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "text.h"
 
@@ -80,6 +81,58 @@ std::string IsoText(const DateTimeFields& f) {
   return text;
 }
 
+namespace {
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The instant of local `f` read with the given DST flag: 1 when the host's
+// rules make `f` a local time with that flag, 0 when they move it, -1 when
+// the host cannot place it at all.
+int LocalInstant(const DateTimeFields& f, int isDst, std::time_t* instant) {
+  std::tm tm{};
+  tm.tm_year = f.year - 1900;
+  tm.tm_mon = f.month - 1;
+  tm.tm_mday = f.day;
+  tm.tm_hour = f.hour;
+  tm.tm_min = f.minute;
+  tm.tm_sec = f.second;
+  tm.tm_isdst = isDst;
+  const std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return -1;
+  *instant = t;
+  return tm.tm_year == f.year - 1900 && tm.tm_mon == f.month - 1 && tm.tm_mday == f.day &&
+         tm.tm_hour == f.hour && tm.tm_min == f.minute && tm.tm_sec == f.second &&
+         (tm.tm_isdst > 0) == (isDst > 0);
+}
+
+}  // namespace
+
+std::string IsoOffsetText(const DateTimeFields& f) {
+  const std::string iso = IsoText(f);
+  if (iso.empty() || f.second > 59) return "";
+  std::time_t instant = 0;
+  // Summer time first: the earlier reading of a repeated hour. A skipped
+  // hour read as standard time gives the offset from before the change.
+  if (LocalInstant(f, 1, &instant) != 1 && LocalInstant(f, 0, &instant) < 0) return "";
+  const int64_t asUtc = DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 +
+                        f.minute * 60 + f.second;
+  const int64_t offset = asUtc - static_cast<int64_t>(instant);
+  if (offset % 60 != 0 || offset <= -86400 || offset >= 86400) return "";
+  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d:%02d", offset < 0 ? '-' : '+',
+                static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+  return iso + text;
+}
+
 UnitTexts CurrentUnitTexts() {
   auto text = [](char* (TVSDK_CALL * getter)(char*)) {
     char buffer[64] = {};
@@ -99,95 +152,104 @@ UnitTexts CurrentUnitTexts() {
   return units;
 }
 
-Log ReadLog(const DateStyle& style) {
+Log OpenLog(const DateStyle& style) {
   Log log;
+  log.style = style;
   log.units = CurrentUnitTexts();
-
-  const int32_t tripCount = Count(GetNumTripRecs(), "trips");
-  for (int32_t t = 0; t < tripCount; ++t) {
-    Trip trip;
-    if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
-    trip.start = MakeStamp(trip.record.startTime, style);
-    trip.end = MakeStamp(trip.record.endTime, style);
-    const auto* vin = reinterpret_cast<const char*>(trip.record.vin);
-    trip.vin = Trimmed(Utf8FromCp1252(vin, sizeof trip.record.vin));
-    for (int32_t c = 0; c < 5; ++c) {
-      Channel& channel = trip.channels[c];
-      channel.configuredCode = trip.record.paramCodes[c];
-      channel.interval = trip.record.intervals[c];
-      channel.sampleCode = GetParameterCode(t, c);
-      char name[128] = {};
-      char units[64] = {};
-      GetParameterNameByIndex(t, c, name);
-      GetParameterUnitsByIndex(t, c, units);
-      channel.name = Utf8FromCp1252(name, sizeof name);
-      channel.units = Utf8FromCp1252(units, sizeof units);
-      const int32_t samples =
-          Count(GetNumTripSamples(t, c), "samples of trip " + std::to_string(t + 1));
-      channel.samples.reserve(samples);
-      for (int32_t s = 0; s < samples; ++s) {
-        SampleRecord record{};
-        if (!GetSampleRecord(t, c, s, &record)) {
-          Refused("sample " + std::to_string(s) + " of channel " + std::to_string(c) +
-                  " of trip " + std::to_string(t + 1));
-        }
-        channel.samples.push_back({record.code, record.timeOffset, record.value});
-      }
-    }
-    for (int k = 0; k < kSpeedEventKinds; ++k) {
-      // A trip without a series of a kind has no points of it.
-      const int32_t points = kSpeedEventExports[k].count(t);
-      for (int32_t p = 0; p < points; ++p) {
-        SpeedRecord record{};
-        if (!kSpeedEventExports[k].get(t, p, &record)) {
-          Refused(std::string(SpeedEventKindLabel(k)) + " point " + std::to_string(p) +
-                  " of trip " + std::to_string(t + 1));
-        }
-        trip.speedEvents[k].push_back({MakeStamp(record.dateTime, style), record.speed});
-      }
-    }
-    log.trips.push_back(std::move(trip));
-  }
-
-  const int32_t activityCount = Count(GetNumActivityRecs(), "activity entries");
-  for (int32_t i = 0; i < activityCount; ++i) {
-    ActivityRecord record{};
-    if (!GetActivityRecord(i, &record)) Refused("activity entry " + std::to_string(i));
-    log.activity.push_back({MakeStamp(record.dateTime, style), record.activityCode,
-                            Utf8FromCp1252(record.description, sizeof record.description)});
-  }
-
-  const int32_t accidentCount = Count(GetNumAccidentRecs(), "accidents");
-  for (int32_t i = 0; i < accidentCount; ++i) {
-    AccidentRecord record{};
-    if (!GetAccidentRecord(i, &record)) Refused("accident " + std::to_string(i));
-    Accident accident;
-    accident.time = MakeStamp(record.dateTime, style);
-    accident.maxSpeed = record.maxSpeed;
-    std::memcpy(accident.speeds.data(), record.speeds, sizeof record.speeds);
-    log.accidents.push_back(accident);
-  }
-
-  const int32_t diagnosticCount = Count(GetNumDiagnosticRecs(), "trouble codes");
-  for (int32_t i = 0; i < diagnosticCount; ++i) {
-    TroubleCode code;
-    if (!GetTroubleCode(i, &code.number)) Refused("trouble code " + std::to_string(i));
-    char text[32] = {};
-    if (GetTroubleCodeStr(i, text)) code.code = Utf8FromCp1252(text, sizeof text);
-    char description[256] = {};
-    GetDiagnosticDescription(i, description);
-    code.description = Utf8FromCp1252(description, sizeof description);
-    // False also means "no freeze frame": the record then holds the time and texts.
-    std::memset(&code.record, 0, sizeof code.record);
-    code.hasFreezeFrame = GetDiagnosticRecord(i, &code.record) != 0;
-    code.time = MakeStamp(code.record.dateTime, style);
-    code.fuelSystem1 =
-        Utf8FromCp1252(code.record.fuelSystem1Status, sizeof code.record.fuelSystem1Status);
-    code.fuelSystem2 =
-        Utf8FromCp1252(code.record.fuelSystem2Status, sizeof code.record.fuelSystem2Status);
-    log.troubleCodes.push_back(std::move(code));
-  }
+  log.trips = Count(GetNumTripRecs(), "trips");
+  log.activity = Count(GetNumActivityRecs(), "activity entries");
+  log.accidents = Count(GetNumAccidentRecs(), "accidents");
+  log.troubleCodes = Count(GetNumDiagnosticRecs(), "trouble codes");
   return log;
+}
+
+Trip ReadTrip(const Log& log, int32_t t) {
+  const DateStyle& style = log.style;
+  Trip trip;
+  if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
+  trip.start = MakeStamp(trip.record.startTime, style);
+  trip.end = MakeStamp(trip.record.endTime, style);
+  const auto* vin = reinterpret_cast<const char*>(trip.record.vin);
+  trip.vin = Trimmed(Utf8FromCp1252(vin, sizeof trip.record.vin));
+  for (int32_t c = 0; c < 5; ++c) {
+    Channel& channel = trip.channels[c];
+    channel.configuredCode = trip.record.paramCodes[c];
+    channel.interval = trip.record.intervals[c];
+    channel.sampleCode = GetParameterCode(t, c);
+    char name[128] = {};
+    char units[64] = {};
+    GetParameterNameByIndex(t, c, name);
+    GetParameterUnitsByIndex(t, c, units);
+    channel.name = Utf8FromCp1252(name, sizeof name);
+    channel.units = Utf8FromCp1252(units, sizeof units);
+    channel.sampleCount = Count(GetNumTripSamples(t, c), "samples of trip " + std::to_string(t + 1));
+  }
+  for (int k = 0; k < kSpeedEventKinds; ++k) {
+    // A trip without a series of a kind has no points of it.
+    const int32_t points = kSpeedEventExports[k].count(t);
+    for (int32_t p = 0; p < points; ++p) {
+      SpeedRecord record{};
+      if (!kSpeedEventExports[k].get(t, p, &record)) {
+        Refused(std::string(SpeedEventKindLabel(k)) + " point " + std::to_string(p) + " of trip " +
+                std::to_string(t + 1));
+      }
+      trip.speedEvents[k].push_back({MakeStamp(record.dateTime, style), record.speed});
+    }
+  }
+  return trip;
+}
+
+Sample ReadSample(int32_t t, int32_t c, int32_t s) {
+  SampleRecord record{};
+  if (!GetSampleRecord(t, c, s, &record)) {
+    Refused("sample " + std::to_string(s) + " of channel " + std::to_string(c) + " of trip " +
+            std::to_string(t + 1));
+  }
+  return {record.code, record.timeOffset, record.value};
+}
+
+Activity ReadActivity(const Log& log, int32_t i) {
+  ActivityRecord record{};
+  if (!GetActivityRecord(i, &record)) Refused("activity entry " + std::to_string(i));
+  return {MakeStamp(record.dateTime, log.style), record.activityCode,
+          Utf8FromCp1252(record.description, sizeof record.description)};
+}
+
+Accident ReadAccident(const Log& log, int32_t i) {
+  AccidentRecord record{};
+  if (!GetAccidentRecord(i, &record)) Refused("accident " + std::to_string(i));
+  Accident accident;
+  accident.time = MakeStamp(record.dateTime, log.style);
+  accident.maxSpeed = record.maxSpeed;
+  std::memcpy(accident.speeds.data(), record.speeds, sizeof record.speeds);
+  return accident;
+}
+
+TroubleCode ReadTroubleCode(const Log& log, int32_t i) {
+  TroubleCode code;
+  if (!GetTroubleCode(i, &code.number)) Refused("trouble code " + std::to_string(i));
+  char text[32] = {};
+  if (GetTroubleCodeStr(i, text)) code.code = Utf8FromCp1252(text, sizeof text);
+  char description[256] = {};
+  GetDiagnosticDescription(i, description);
+  code.description = Utf8FromCp1252(description, sizeof description);
+  // False also means "no freeze frame": the record then holds the time and texts.
+  std::memset(&code.record, 0, sizeof code.record);
+  code.hasFreezeFrame = GetDiagnosticRecord(i, &code.record) != 0;
+  code.time = MakeStamp(code.record.dateTime, log.style);
+  code.fuelSystem1 =
+      Utf8FromCp1252(code.record.fuelSystem1Status, sizeof code.record.fuelSystem1Status);
+  code.fuelSystem2 =
+      Utf8FromCp1252(code.record.fuelSystem2Status, sizeof code.record.fuelSystem2Status);
+  return code;
+}
+
+std::string FuelStatusText(double storedValue) {
+  if (IsNoData(storedValue)) return "";
+  // GetFuelStatusStr needs 22 bytes; room for any two texts and the joiner.
+  char text[64] = {};
+  GetFuelStatusStr(storedValue - 1.0, text);
+  return Utf8FromCp1252(text, sizeof text);
 }
 
 }  // namespace tellvar

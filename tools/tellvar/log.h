@@ -1,5 +1,6 @@
-// The decoded log as the SDK's exports give it, read once in full so that
-// every output format shows the same data, and a failed read shows nothing.
+// The decoded log as the SDK's exports give it, read a record at a time while
+// a report is written: the stores already hold it, and a copy of millions of
+// samples would double the memory of a report for nothing.
 #ifndef TELLVAR_TOOL_LOG_H
 #define TELLVAR_TOOL_LOG_H
 
@@ -50,7 +51,7 @@ struct Channel {
   int32_t interval = -1;
   std::string name;             // GetParameterNameByIndex, "-----" when none
   std::string units;            // GetParameterUnitsByIndex, "-----" when none
-  std::vector<Sample> samples;
+  int32_t sampleCount = 0;      // GetNumTripSamples; ReadSample gives each
 };
 
 enum class SpeedEventKind { kHardBrake, kExtremeBrake, kHardAccel, kExtremeAccel };
@@ -100,25 +101,45 @@ struct UnitTexts {
       pressure, angle;
 };
 
+// What a report needs to walk the stores: the counts, the unit texts and how
+// stamps are rendered. Records are read when they are written.
 struct Log {
   std::string sourceKind;  // "file" or "logger"
   std::string source;      // the path or the port name
+  DateStyle style;
   UnitTexts units;
-  std::vector<Trip> trips;
-  std::vector<Activity> activity;
-  std::vector<Accident> accidents;
-  std::vector<TroubleCode> troubleCodes;
+  int32_t trips = 0;
+  int32_t activity = 0;
+  int32_t accidents = 0;
+  int32_t troubleCodes = 0;
 };
 
-// Reads everything the stores hold, with the current unit selection.
-// Throws ToolError when an export refuses an index its count allowed.
-Log ReadLog(const DateStyle& style);
+// The counts and units of what the stores hold, with the current unit selection.
+Log OpenLog(const DateStyle& style);
+// Each throws ToolError when an export refuses an index its count allowed.
+Trip ReadTrip(const Log& log, int32_t trip);  // without its samples
+Sample ReadSample(int32_t trip, int32_t channel, int32_t sample);
+Activity ReadActivity(const Log& log, int32_t index);
+Accident ReadAccident(const Log& log, int32_t index);
+TroubleCode ReadTroubleCode(const Log& log, int32_t index);
+
+// Fuel-system-status samples (parameter code 11) are stored as the status
+// bytes plus 1.0, the SDK's interface; the text is GetFuelStatusStr of the
+// raw bytes. Empty for a missing value.
+inline constexpr int32_t kFuelStatusCode = 11;
+std::string FuelStatusText(double storedValue);
 
 Stamp MakeStamp(const DateTimeFields& fields, const DateStyle& style);
 UnitTexts CurrentUnitTexts();
 // "2006-09-05T14:07:00", or "" for fields that make no date (the SDK's
 // fallback for a stamp it could not convert).
 std::string IsoText(const DateTimeFields& fields);
+// The same local time with the host's UTC offset at that time,
+// "2024-03-31T01:59:58+01:00", or "" when the fields make no date or the host
+// cannot place it. A time that occurs twice (the hour repeated when summer
+// time ends) takes the first, summer-time offset; a time that does not occur
+// (the hour skipped when it starts) the offset in force before the change.
+std::string IsoOffsetText(const DateTimeFields& fields);
 
 // The SDK's placeholder for a missing name or description.
 bool IsPlaceholder(const std::string& text);

@@ -72,7 +72,7 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
 
   Log source;
   Acquire(options, &source);
-  Log log = ReadLog(style);
+  Log log = OpenLog(style);
   log.sourceKind = source.sourceKind;
   log.source = source.source;
   if (options.format == "json") {
@@ -80,7 +80,7 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
   } else if (options.format == "csv") {
     CsvTable(log, options.table, out);
   } else {
-    out->Append(TextReport(log));
+    TextReport(log, out);
   }
 }
 
@@ -128,7 +128,8 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", VersionText);
   app.get_formatter()->column_width(34);
 
-  OutputBuffer out;
+  // Written as it is produced: a report of any size in the same memory.
+  OutputBuffer out(stdout);
 
   // report
   ReportOptions report;
@@ -242,10 +243,7 @@ int Run(int argc, char** argv) {
   if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue));
   if (simulateCmd->parsed()) out.Append(Simulate(simulate));
 
-  // Written only once complete, so that a failure never leaves half a report.
-  if (!out.WriteTo(stdout) || std::fflush(stdout) != 0) {
-    throw ToolError(std::string("cannot write the output: ") + std::strerror(errno));
-  }
+  out.Flush();
   return 0;
 }
 
@@ -257,7 +255,8 @@ int main(int argc, char** argv) {
   try {
     return tellvar::Run(argc, argv);
   } catch (const tellvar::ToolError& e) {
-    std::fprintf(stderr, "tellvar: %s\n", e.what());
+    // A reader that went away is told nothing: it is not listening.
+    if (*e.what() != '\0') std::fprintf(stderr, "tellvar: %s\n", e.what());
     return e.status();
   } catch (const std::bad_alloc&) {
     // A log or a simulation too large for this machine is not a bug.

@@ -15,6 +15,10 @@ namespace tellvar {
 std::string Utf8FromCp1252(const char* text, size_t length);
 std::string Utf8FromCp1252(const char* text);
 
+// The text with every control character (C0, DEL and C1) written as \xHH, so
+// that a text from a log cannot move the cursor or drive the terminal.
+std::string Printable(const std::string& utf8);
+
 // Code points in a UTF-8 string: what a terminal column counts.
 size_t DisplayWidth(const std::string& utf8);
 
@@ -23,7 +27,10 @@ std::string ExactNumber(double value);
 // Fixed number of decimals, for people.
 std::string FixedNumber(double value, int decimals);
 
-// Columns separated by two blanks; a column is right-aligned when its flag is set.
+// Columns separated by two blanks; a column is right-aligned when its flag is
+// set. Cells are shown Printable. Either add every row and Render, or, for a
+// table of any length without holding it, Measure every row, then Write the
+// header and Write every row again in the same order.
 class Table {
  public:
   Table(std::vector<std::string> header, std::vector<bool> rightAligned);
@@ -32,9 +39,20 @@ class Table {
   // Each line starts with `indent`.
   std::string Render(const std::string& indent) const;
 
+  void Measure(const std::vector<std::string>& row);
+  size_t measured() const { return measured_; }
+  void WriteHeader(const std::string& indent, std::string* out) const { Line(header_, indent, out); }
+  void Write(const std::vector<std::string>& row, const std::string& indent, std::string* out) const {
+    Line(row, indent, out);
+  }
+
  private:
+  void Line(const std::vector<std::string>& cells, const std::string& indent, std::string* out) const;
+
   std::vector<std::string> header_;
   std::vector<bool> right_;
+  std::vector<size_t> widths_;
+  size_t measured_ = 0;
   std::vector<std::vector<std::string>> rows_;
 };
 
