@@ -95,9 +95,9 @@ void Samples(const Log& log, OutputBuffer* out) {
         out->Append(texts);
         at = out->Claim(kRoom);
         end = at + kRoom;
-        at = std::to_chars(at, end, static_cast<double>(sample.timeOffset)).ptr;
+        at = ShortestChars(at, static_cast<double>(sample.timeOffset));
         *at++ = ',';
-        if (!IsNoData(sample.value)) at = std::to_chars(at, end, sample.value).ptr;
+        if (!IsNoData(sample.value)) at = ShortestChars(at, sample.value);
         *at++ = ',';
         out->Commit(at);
         if (sample.code == kFuelStatusCode) out->Append(Field(Text(FuelStatusText(sample.value))));

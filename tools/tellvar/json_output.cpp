@@ -86,14 +86,51 @@ void ChannelJson(JsonWriter& w, int32_t t, const Channel& ch, int index, uint8_t
   w.Key("flags").Unsigned(flags);
   w.Key("sampleCount").Unsigned(static_cast<uint32_t>(ch.sampleCount));
   w.Key("samples").BeginArray();
+  // Millions of alike objects: their fixed text is made once per channel and
+  // each object is written into one claimed stretch of the buffer.
+  const std::string inner(2 * (w.depth() + 1), ' ');
+  const std::string separator = ",\n" + std::string(2 * w.depth(), ' ');
+  const std::string code = "{\n" + inner + "\"code\": ";
+  const std::string timeOffset = ",\n" + inner + "\"timeOffset\": ";
+  const std::string value = ",\n" + inner + "\"value\": ";
+  const std::string status = ",\n" + inner + "\"status\": ";
+  const std::string close = "\n" + std::string(2 * w.depth(), ' ') + "}";
+  const size_t room = separator.size() + code.size() + timeOffset.size() + value.size() +
+                      close.size() + 24 + 2 * JsonWriter::kDoubleRoom;
+  auto put = [](char* at, const std::string& text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  };
+  OutputBuffer* out = w.out();
   for (int32_t i = 0; i < ch.sampleCount; ++i) {
     const Sample s = ReadSample(t, index, i);
-    w.BeginObject();
-    w.Key("code").Integer(s.code);
-    w.Key("timeOffset").Double(static_cast<double>(s.timeOffset));
-    Number(w.Key("value"), s.value);
-    if (s.code == kFuelStatusCode) Text(w.Key("status"), FuelStatusText(s.value));
-    w.EndObject();
+    // The writer places the first element; the others follow a separator.
+    if (i == 0) w.BeginRawValue();
+    char* at = out->Claim(room);
+    if (i > 0) at = put(at, separator);
+    at = put(at, code);
+    at = std::to_chars(at, at + 24, s.code).ptr;
+    at = put(at, timeOffset);
+    at = JsonWriter::FormatDouble(at, static_cast<double>(s.timeOffset));
+    at = put(at, value);
+    if (IsNoData(s.value)) {
+      std::memcpy(at, "null", 4);
+      at += 4;
+    } else {
+      at = JsonWriter::FormatDouble(at, s.value);
+    }
+    if (s.code != kFuelStatusCode) {
+      out->Commit(put(at, close));
+      continue;
+    }
+    out->Commit(put(at, status));
+    const std::string text = FuelStatusText(s.value);
+    if (text.empty() || IsPlaceholder(text)) {
+      out->Append("null", 4);
+    } else {
+      w.StringValue(text);
+    }
+    out->Append(close);
   }
   w.EndArray();
   w.EndObject();

@@ -64,23 +64,46 @@ class JsonWriter {
   // written as the strings "NaN", "Infinity" and "-Infinity".
   void Double(double value) {
     BeginValue();
+    char* at = out_->Claim(kDoubleRoom);
+    out_->Commit(FormatDouble(at, value));
+  }
+  // Writes at `at` (room for kDoubleRoom bytes) and returns the end.
+  static constexpr size_t kDoubleRoom = 64;
+  static char* FormatDouble(char* at, double value) {
     if (!std::isfinite(value)) {
-      if (std::isnan(value)) {
-        out_->Append("\"NaN\"", 5);
-      } else if (value > 0) {
-        out_->Append("\"Infinity\"", 10);
-      } else {
-        out_->Append("\"-Infinity\"", 11);
+      const char* text = std::isnan(value) ? "\"NaN\"" : value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+      const size_t size = std::strlen(text);
+      std::memcpy(at, text, size);
+      return at + size;
+    }
+    // Whole numbers are most samples: the library writes them as "20.0"
+    // (tests/tool checks every one below 1e7 and a sample up to 1e15).
+    if (value > -1e15 && value < 1e15 && value != 0.0) {
+      const auto whole = static_cast<int64_t>(value);
+      if (static_cast<double>(whole) == value) {
+        at = std::to_chars(at, at + kDoubleRoom, whole).ptr;
+        *at++ = '.';
+        *at++ = '0';
+        return at;
       }
-      return;
     }
     // The library's own shortest round-trip digits and layout (30.0, 1e-05);
     // std::to_chars picks the same value but not always the same text.
-    char* at = out_->Claim(64);
-    out_->Commit(nlohmann::detail::to_chars(at, at + 64, value));
+    return nlohmann::detail::to_chars(at, at + kDoubleRoom, value);
   }
   void String(const std::string& text) {
     BeginValue();
+    StringValue(text);
+  }
+
+  // For a writer of many alike values: the separator and indentation before
+  // the next element, after which the caller appends one whole value of the
+  // current depth to out().
+  void BeginRawValue() { BeginValue(); }
+  size_t depth() const { return members_.size(); }
+  OutputBuffer* out() const { return out_; }
+  // A string value alone, quoted and escaped.
+  void StringValue(const std::string& text) {
     if (IsPlain(text)) {
       out_->Append('"');
       out_->Append(text);

@@ -1,5 +1,6 @@
 #include "log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -93,44 +94,74 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-// The instant of local `f` read with the given DST flag: 1 when the host's
-// rules make `f` a local time with that flag, 0 when they move it, -1 when
-// the host cannot place it at all.
-int LocalInstant(const DateTimeFields& f, int isDst, std::time_t* instant) {
-  std::tm tm{};
-  tm.tm_year = f.year - 1900;
-  tm.tm_mon = f.month - 1;
-  tm.tm_mday = f.day;
-  tm.tm_hour = f.hour;
-  tm.tm_min = f.minute;
-  tm.tm_sec = f.second;
-  tm.tm_isdst = isDst;
-  const std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1)) return -1;
-  *instant = t;
-  return tm.tm_year == f.year - 1900 && tm.tm_mon == f.month - 1 && tm.tm_mday == f.day &&
-         tm.tm_hour == f.hour && tm.tm_min == f.minute && tm.tm_sec == f.second &&
-         (tm.tm_isdst > 0) == (isDst > 0);
+// The host's UTC offset at instant `t`, in seconds; false when the host
+// cannot convert it.
+bool OffsetAt(int64_t t, int64_t* offset) {
+  const auto instant = static_cast<std::time_t>(t);
+  if (static_cast<int64_t>(instant) != t) return false;
+  // The tool is single-threaded; localtime_r is not in every C runtime.
+  const std::tm* local = std::localtime(&instant);
+  if (local == nullptr) return false;
+  const int64_t asUtc =
+      DaysFromCivil(local->tm_year + int64_t{1900}, local->tm_mon + 1, local->tm_mday) * 86400 +
+      local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+  *offset = asUtc - t;
+  return true;
+}
+
+// The host's UTC offset at local time `f` as "+01:00"; false when the host
+// cannot place it. The offsets a day either side bound what `f` can mean
+// (no zone changes twice in two days).
+bool ComputeOffset(const DateTimeFields& f, char (&text)[8]) {
+  const int64_t local = DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 +
+                        f.minute * 60 + f.second;
+  int64_t before = 0, after = 0, check = 0;
+  if (!OffsetAt(local - 86400, &before) || !OffsetAt(local + 86400, &after)) return false;
+  const bool asBefore = OffsetAt(local - before, &check) && check == before;
+  const bool asAfter = OffsetAt(local - after, &check) && check == after;
+  int64_t offset = before;  // a skipped time: the offset from before the change
+  if (asBefore && asAfter) {
+    offset = std::max(before, after);  // a repeated time: its first occurrence
+  } else if (asAfter) {
+    offset = after;
+  }
+  if (offset % 60 != 0 || offset <= -86400 || offset >= 86400) return false;
+  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  std::snprintf(text, sizeof text, "%c%02d:%02d", offset < 0 ? '-' : '+',
+                static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+  return true;
 }
 
 }  // namespace
 
 std::string IsoOffsetText(const DateTimeFields& f) {
-  const std::string iso = IsoText(f);
+  std::string iso = IsoText(f);
   if (iso.empty() || f.second > 59) return "";
-  std::time_t instant = 0;
-  // Summer time first: the earlier reading of a repeated hour. A skipped
-  // hour read as standard time gives the offset from before the change.
-  if (LocalInstant(f, 1, &instant) != 1 && LocalInstant(f, 0, &instant) < 0) return "";
-  const int64_t asUtc = DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 +
-                        f.minute * 60 + f.second;
-  const int64_t offset = asUtc - static_cast<int64_t>(instant);
-  if (offset % 60 != 0 || offset <= -86400 || offset >= 86400) return "";
-  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
-  char text[16];
-  std::snprintf(text, sizeof text, "%c%02d:%02d", offset < 0 ? '-' : '+',
-                static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
-  return iso + text;
+  // A log has stamps by the hundred thousand and each offset costs four
+  // conversions. An offset changes at most once in an hour: when the hour's
+  // first and last second agree, so does all of it.
+  struct Hour {
+    int64_t key = -1;
+    bool uniform = false;
+    bool known = false;
+    char offset[8] = "";
+  };
+  static Hour cache[256];
+  const int64_t key = ((static_cast<int64_t>(f.year) * 16 + f.month) * 32 + f.day) * 24 + f.hour;
+  Hour& hour = cache[static_cast<uint64_t>(key) % 256];
+  if (hour.key != key) {
+    DateTimeFields first = f, last = f;
+    first.minute = first.second = 0;
+    last.minute = last.second = 59;
+    char lastOffset[8] = "";
+    hour.key = key;
+    hour.known = ComputeOffset(first, hour.offset);
+    const bool lastKnown = ComputeOffset(last, lastOffset);
+    hour.uniform = hour.known == lastKnown && std::strcmp(hour.offset, lastOffset) == 0;
+  }
+  if (hour.uniform) return hour.known ? iso + hour.offset : "";
+  char offset[8] = "";
+  return ComputeOffset(f, offset) ? iso + offset : "";
 }
 
 UnitTexts CurrentUnitTexts() {

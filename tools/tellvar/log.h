@@ -137,8 +137,8 @@ std::string IsoText(const DateTimeFields& fields);
 // The same local time with the host's UTC offset at that time,
 // "2024-03-31T01:59:58+01:00", or "" when the fields make no date or the host
 // cannot place it. A time that occurs twice (the hour repeated when summer
-// time ends) takes the first, summer-time offset; a time that does not occur
-// (the hour skipped when it starts) the offset in force before the change.
+// time ends) takes the offset of its first occurrence; a time that does not
+// occur (the hour skipped when it starts) the offset in force before the change.
 std::string IsoOffsetText(const DateTimeFields& fields);
 
 // The SDK's placeholder for a missing name or description.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -53,10 +54,20 @@ size_t DisplayWidth(const std::string& utf8) {
   return width;
 }
 
+char* ShortestChars(char* at, double value) {
+  // Whole numbers below 1e5 are most samples and print as integers: their
+  // fixed form is never longer than the exponent form, which to_chars would
+  // otherwise prefer ("1e+05"). Zero goes the long way for its sign.
+  if (value > -100000.0 && value < 100000.0 && value != 0.0) {
+    const auto whole = static_cast<int32_t>(value);
+    if (static_cast<double>(whole) == value) return std::to_chars(at, at + kShortestRoom, whole).ptr;
+  }
+  return std::to_chars(at, at + kShortestRoom, value).ptr;
+}
+
 std::string ExactNumber(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  char buffer[kShortestRoom];
+  return std::string(buffer, ShortestChars(buffer, value));
 }
 
 std::string FixedNumber(double value, int decimals) {

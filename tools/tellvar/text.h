@@ -24,6 +24,9 @@ size_t DisplayWidth(const std::string& utf8);
 
 // Shortest text that reads back as the same double.
 std::string ExactNumber(double value);
+// The same text written at `at` (room for kShortestRoom bytes); returns the end.
+inline constexpr size_t kShortestRoom = 32;
+char* ShortestChars(char* at, double value);
 // Fixed number of decimals, for people.
 std::string FixedNumber(double value, int decimals);
 
