@@ -1,6 +1,7 @@
 #include "log.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -94,9 +95,9 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-// The host's UTC offset at instant `t`, in seconds; false when the host
-// cannot convert it.
-bool OffsetAt(int64_t t, int64_t* offset) {
+// The host's UTC offset at instant `t`, in seconds, and whether summer time
+// is in force; false when the host cannot convert it.
+bool OffsetAt(int64_t t, int64_t* offset, bool* dst) {
   const auto instant = static_cast<std::time_t>(t);
   if (static_cast<int64_t>(instant) != t) return false;
   // The tool is single-threaded; localtime_r is not in every C runtime.
@@ -106,25 +107,12 @@ bool OffsetAt(int64_t t, int64_t* offset) {
       DaysFromCivil(local->tm_year + int64_t{1900}, local->tm_mon + 1, local->tm_mday) * 86400 +
       local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
   *offset = asUtc - t;
+  *dst = local->tm_isdst > 0;
   return true;
 }
 
-// The host's UTC offset at local time `f` as "+01:00"; false when the host
-// cannot place it. The offsets a day either side bound what `f` can mean
-// (no zone changes twice in two days).
-bool ComputeOffset(const DateTimeFields& f, char (&text)[8]) {
-  const int64_t local = DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 +
-                        f.minute * 60 + f.second;
-  int64_t before = 0, after = 0, check = 0;
-  if (!OffsetAt(local - 86400, &before) || !OffsetAt(local + 86400, &after)) return false;
-  const bool asBefore = OffsetAt(local - before, &check) && check == before;
-  const bool asAfter = OffsetAt(local - after, &check) && check == after;
-  int64_t offset = before;  // a skipped time: the offset from before the change
-  if (asBefore && asAfter) {
-    offset = std::max(before, after);  // a repeated time: its first occurrence
-  } else if (asAfter) {
-    offset = after;
-  }
+// "+01:00"; false for an offset no zone has.
+bool OffsetText(int64_t offset, char (&text)[8]) {
   if (offset % 60 != 0 || offset <= -86400 || offset >= 86400) return false;
   const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
   std::snprintf(text, sizeof text, "%c%02d:%02d", offset < 0 ? '-' : '+',
@@ -132,7 +120,47 @@ bool ComputeOffset(const DateTimeFields& f, char (&text)[8]) {
   return true;
 }
 
+// The host's UTC offset at local time `f` as "+01:00"; false when the host
+// cannot place it.
+bool ComputeOffset(const DateTimeFields& f, char (&text)[8]) {
+  LocalReading readings[2];
+  int64_t before = 0;
+  const int count = LocalReadings(f, readings, &before);
+  if (count < 0) return false;
+  // A skipped time: the offset from before the change; a repeated one: its first.
+  return OffsetText(count == 0 ? before : readings[0].offset, text);
+}
+
 }  // namespace
+
+int64_t UtcSeconds(const DateTimeFields& f) {
+  return DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+}
+
+int LocalReadings(const DateTimeFields& f, LocalReading readings[2], int64_t* offsetBefore) {
+  // The offsets a day either side bound what `f` can mean: no zone changes
+  // twice within two days.
+  const int64_t local = UtcSeconds(f);
+  int64_t before = 0, after = 0;
+  bool dst = false;
+  if (!OffsetAt(local - 86400, &before, &dst) || !OffsetAt(local + 86400, &after, &dst)) return -1;
+  if (offsetBefore != nullptr) *offsetBefore = before;
+  int count = 0;
+  for (const int64_t offset : {before, after}) {
+    if (count == 1 && offset == readings[0].offset) continue;
+    int64_t check = 0;
+    if (OffsetAt(local - offset, &check, &dst) && check == offset) {
+      readings[count++] = {local - offset, offset, dst};
+    }
+  }
+  if (count == 2 && readings[1].instant < readings[0].instant) std::swap(readings[0], readings[1]);
+  return count;
+}
+
+std::string OffsetName(int64_t offset) {
+  char text[8] = "";
+  return OffsetText(offset, text) ? std::string("UTC") + text : "UTC?";
+}
 
 std::string IsoOffsetText(const DateTimeFields& f) {
   std::string iso = IsoText(f);

@@ -141,6 +141,21 @@ std::string IsoText(const DateTimeFields& fields);
 // occur (the hour skipped when it starts) the offset in force before the change.
 std::string IsoOffsetText(const DateTimeFields& fields);
 
+// Fields read as UTC, in seconds from 1970.
+int64_t UtcSeconds(const DateTimeFields& fields);
+// The instants (seconds from 1970) at which the host's clock shows local time
+// `fields`: 0 for a time skipped when summer time starts, 2 for one repeated
+// when it ends (the earlier first), -1 when the host cannot tell.
+// `offsetBefore`, when given, is the offset in force a day earlier.
+struct LocalReading {
+  int64_t instant = 0;
+  int64_t offset = 0;  // seconds east of UTC
+  bool dst = false;
+};
+int LocalReadings(const DateTimeFields& fields, LocalReading readings[2], int64_t* offsetBefore);
+// "UTC+01:00".
+std::string OffsetName(int64_t offset);
+
 // The SDK's placeholder for a missing name or description.
 bool IsPlaceholder(const std::string& text);
 bool IsNoData(double value);
