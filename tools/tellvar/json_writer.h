@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "output_buffer.h"
+#include "text.h"
 
 namespace tellvar {
 
@@ -89,7 +90,11 @@ class JsonWriter {
     }
     // The library's own shortest round-trip digits and layout (30.0, 1e-05);
     // std::to_chars picks the same value but not always the same text.
-    return nlohmann::detail::to_chars(at, at + kDoubleRoom, value);
+    static NumberTextCache cache;
+    if (char* end = cache.Find(value, at)) return end;
+    char* end = nlohmann::detail::to_chars(at, at + kDoubleRoom, value);
+    cache.Keep(value, at, static_cast<size_t>(end - at));
+    return end;
   }
   void String(const std::string& text) {
     BeginValue();

@@ -54,6 +54,30 @@ size_t DisplayWidth(const std::string& utf8) {
   return width;
 }
 
+NumberTextCache::NumberTextCache() : entries_(kEntries) {
+  // A NaN's bits: never looked up, as only finite values are kept.
+  for (Entry& e : entries_) e = {0x7FF8DEADBEEF0001u, 0, {}};
+}
+
+char* NumberTextCache::Find(double value, char* at) const {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const Entry& e = entries_[Slot(bits)];
+  if (e.bits != bits) return nullptr;
+  std::memcpy(at, e.text, sizeof e.text);
+  return at + e.size;
+}
+
+void NumberTextCache::Keep(double value, const char* text, size_t size) {
+  if (size > sizeof(Entry::text)) return;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  Entry& e = entries_[Slot(bits)];
+  e.bits = bits;
+  e.size = static_cast<uint8_t>(size);
+  std::memcpy(e.text, text, size);
+}
+
 char* ShortestChars(char* at, double value) {
   // Whole numbers below 1e5 are most samples and print as integers: their
   // fixed form is never longer than the exponent form, which to_chars would
@@ -62,7 +86,11 @@ char* ShortestChars(char* at, double value) {
     const auto whole = static_cast<int32_t>(value);
     if (static_cast<double>(whole) == value) return std::to_chars(at, at + kShortestRoom, whole).ptr;
   }
-  return std::to_chars(at, at + kShortestRoom, value).ptr;
+  static NumberTextCache cache;
+  if (char* end = cache.Find(value, at)) return end;
+  char* end = std::to_chars(at, at + kShortestRoom, value).ptr;
+  cache.Keep(value, at, static_cast<size_t>(end - at));
+  return end;
 }
 
 std::string ExactNumber(double value) {

@@ -4,6 +4,8 @@
 #define TELLVAR_TOOL_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,27 @@ std::string ExactNumber(double value);
 // The same text written at `at` (room for kShortestRoom bytes); returns the end.
 inline constexpr size_t kShortestRoom = 32;
 char* ShortestChars(char* at, double value);
+
+// The last texts of a number formatter by value: a log's samples are readings
+// of one or two bytes scaled, so a few thousand values recur millions of
+// times, and a copy is cheaper than the shortest-digits search.
+class NumberTextCache {
+ public:
+  NumberTextCache();
+  // The cached text of `value` written at `at`, or nullptr when not cached.
+  char* Find(double value, char* at) const;
+  void Keep(double value, const char* text, size_t size);
+
+ private:
+  struct Entry {
+    uint64_t bits;
+    uint8_t size;
+    char text[31];
+  };
+  static constexpr size_t kEntries = 4096;
+  static size_t Slot(uint64_t bits) { return (bits ^ (bits >> 29) ^ (bits >> 43)) % kEntries; }
+  std::vector<Entry> entries_;
+};
 // Fixed number of decimals, for people.
 std::string FixedNumber(double value, int decimals);
 
