@@ -51,7 +51,9 @@ TEST(ToolParts, IntegersAreReadWhollyInDecimalAndInRange) {
   for (const Case& c : cases) {
     int64_t value = -12345;
     EXPECT_EQ(tellvar::ParseInteger(c.text, c.min, c.max, &value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 
@@ -72,7 +74,9 @@ TEST(ToolParts, DecimalsAreFiniteAndPlain) {
   for (const Case& c : cases) {
     double value = -1;
     EXPECT_EQ(tellvar::ParseDecimal(c.text, &value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 

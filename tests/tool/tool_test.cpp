@@ -280,7 +280,9 @@ TEST_F(Tool, CsvFieldsReadBackAsTheSdksValues) {
     SampleRecord sample{};
     ASSERT_TRUE(GetSampleRecord(std::stoi(f[0]) - 1, std::stoi(f[1]), std::stoi(f[2]), &sample));
     EXPECT_EQ(std::stoi(f[3]), sample.code);
-    if (sample.value != TVSDK_NO_DATA_VALUE) EXPECT_EQ(std::stod(f[7]), sample.value) << line;
+    if (sample.value != TVSDK_NO_DATA_VALUE) {
+      EXPECT_EQ(std::stod(f[7]), sample.value) << line;
+    }
     ++checked;
   }
   EXPECT_GT(checked, 0);
