@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "log.h"
 
@@ -16,7 +17,10 @@ void WriteFailure(const std::string& what, int error) {
 
 OutputBuffer::OutputBuffer() { Grow(4096); }
 
-OutputBuffer::OutputBuffer(std::FILE* sink, size_t capacity) : sink_(sink) { Grow(capacity); }
+OutputBuffer::OutputBuffer(std::FILE* sink, size_t capacity, std::string what)
+    : sink_(sink), what_(std::move(what)) {
+  Grow(capacity);
+}
 
 void OutputBuffer::Grow(size_t atLeast) {
   const size_t used = data_ ? size() : 0;
@@ -33,7 +37,7 @@ void OutputBuffer::Drain() {
   const size_t used = size();
   if (used == 0) return;
   errno = 0;
-  if (std::fwrite(data_.get(), 1, used, sink_) != used) WriteFailure("the output", errno);
+  if (std::fwrite(data_.get(), 1, used, sink_) != used) WriteFailure(what_, errno);
   cursor_ = data_.get();
 }
 
@@ -67,7 +71,7 @@ void OutputBuffer::Flush() {
   if (sink_ == nullptr) return;
   Drain();
   errno = 0;
-  if (std::fflush(sink_) != 0 || std::ferror(sink_)) WriteFailure("the output", errno);
+  if (std::fflush(sink_) != 0 || std::ferror(sink_)) WriteFailure(what_, errno);
 }
 
 }  // namespace tellvar

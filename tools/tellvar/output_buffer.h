@@ -20,8 +20,10 @@ class OutputBuffer {
   // Keeps everything in memory; str() gives it back.
   OutputBuffer();
   // Hands the bytes to `sink` whenever the buffer fills and at Flush. A write
-  // that fails throws ToolError (a closed pipe a quiet one, see WriteFailure).
-  explicit OutputBuffer(std::FILE* sink, size_t capacity = kCapacity);
+  // that fails throws ToolError naming `what` (a closed pipe a quiet one, see
+  // WriteFailure).
+  explicit OutputBuffer(std::FILE* sink, size_t capacity = kCapacity,
+                        std::string what = "the output");
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -61,6 +63,7 @@ class OutputBuffer {
   void Grow(size_t atLeast);
 
   std::FILE* sink_ = nullptr;
+  std::string what_;
   std::unique_ptr<char[]> data_;
   size_t capacity_ = 0;
   char* cursor_ = nullptr;
