@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -81,20 +82,19 @@ void Samples(const Log& log, OutputBuffer* out) {
       const Channel& ch = trip.channels[c];
       const std::string lead = std::to_string(t + 1) + "," + std::to_string(c) + ",";
       const std::string texts = "," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",";
+      // The line in one claimed stretch: the texts, two integers, two doubles
+      // and the separators.
+      const size_t room = lead.size() + texts.size() + 2 * 12 + 2 * kShortestRoom + 4;
       for (int32_t s = 0; s < ch.sampleCount; ++s) {
         const Sample sample = ReadSample(t, c, s);
-        out->Append(lead);
-        // Room enough for two integers or two doubles and their separators.
-        constexpr size_t kRoom = 80;
-        char* at = out->Claim(kRoom);
-        char* end = at + kRoom;
-        at = std::to_chars(at, end, s).ptr;
+        char* at = out->Claim(room);
+        std::memcpy(at, lead.data(), lead.size());
+        at += lead.size();
+        at = std::to_chars(at, at + 12, s).ptr;
         *at++ = ',';
-        at = std::to_chars(at, end, sample.code).ptr;
-        out->Commit(at);
-        out->Append(texts);
-        at = out->Claim(kRoom);
-        end = at + kRoom;
+        at = std::to_chars(at, at + 12, sample.code).ptr;
+        std::memcpy(at, texts.data(), texts.size());
+        at += texts.size();
         at = ShortestChars(at, static_cast<double>(sample.timeOffset));
         *at++ = ',';
         if (!IsNoData(sample.value)) at = ShortestChars(at, sample.value);
