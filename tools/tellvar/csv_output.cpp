@@ -48,7 +48,7 @@ void Trips(const Log& log, OutputBuffer* out) {
   header.push_back("end_with_offset");
   Line(header, out);
   for (int32_t t = 0; t < log.trips; ++t) {
-    const Trip trip = ReadTrip(log, t);
+    const Trip trip = ReadTrip(log, t, SpeedPoints::kSkip);
     const TripRecord& r = trip.record;
     const int seconds = r.duration.hour * 3600 + r.duration.minute * 60 + r.duration.second;
     Row row = {std::to_string(t + 1), Iso(trip.start), Iso(trip.end), trip.start.date,
@@ -77,7 +77,7 @@ void Samples(const Log& log, OutputBuffer* out) {
   Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value", "status"},
        out);
   for (int32_t t = 0; t < log.trips; ++t) {
-    const Trip trip = ReadTrip(log, t);
+    const Trip trip = ReadTrip(log, t, SpeedPoints::kSkip);
     for (int c = 0; c < 5; ++c) {
       const Channel& ch = trip.channels[c];
       const std::string lead = std::to_string(t + 1) + "," + std::to_string(c) + ",";

@@ -222,7 +222,7 @@ Log OpenLog(const DateStyle& style) {
   return log;
 }
 
-Trip ReadTrip(const Log& log, int32_t t) {
+Trip ReadTrip(const Log& log, int32_t t, SpeedPoints events) {
   const DateStyle& style = log.style;
   Trip trip;
   if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
@@ -243,7 +243,7 @@ Trip ReadTrip(const Log& log, int32_t t) {
     channel.units = Utf8FromCp1252(units, sizeof units);
     channel.sampleCount = Count(GetNumTripSamples(t, c), "samples of trip " + std::to_string(t + 1));
   }
-  for (int k = 0; k < kSpeedEventKinds; ++k) {
+  for (int k = 0; k < kSpeedEventKinds && events == SpeedPoints::kRead; ++k) {
     // A trip without a series of a kind has no points of it.
     const int32_t points = kSpeedEventExports[k].count(t);
     for (int32_t p = 0; p < points; ++p) {

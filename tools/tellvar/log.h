@@ -117,7 +117,9 @@ struct Log {
 // The counts and units of what the stores hold, with the current unit selection.
 Log OpenLog(const DateStyle& style);
 // Each throws ToolError when an export refuses an index its count allowed.
-Trip ReadTrip(const Log& log, int32_t trip);  // without its samples
+// Without its samples; without its speed events too unless asked.
+enum class SpeedPoints { kSkip, kRead };
+Trip ReadTrip(const Log& log, int32_t trip, SpeedPoints events = SpeedPoints::kRead);
 Sample ReadSample(int32_t trip, int32_t channel, int32_t sample);
 Activity ReadActivity(const Log& log, int32_t index);
 Accident ReadAccident(const Log& log, int32_t index);

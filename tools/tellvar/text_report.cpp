@@ -58,7 +58,7 @@ void Trips(const Log& log, OutputBuffer* out) {
       "  ",
       [&](auto&& row) {
         for (int32_t t = 0; t < log.trips; ++t) {
-          const Trip trip = ReadTrip(log, t);
+          const Trip trip = ReadTrip(log, t, SpeedPoints::kSkip);
           const TripRecord& r = trip.record;
           row({std::to_string(t + 1), When(trip.start), When(trip.end), Duration(r.duration),
                FixedNumber(r.distance, 2) + " " + log.units.distance, Speed(r.maxSpeed, log),
@@ -69,7 +69,7 @@ void Trips(const Log& log, OutputBuffer* out) {
       },
       out);
   for (int32_t t = 0; t < log.trips; ++t) {
-    const Trip trip = ReadTrip(log, t);
+    const Trip trip = ReadTrip(log, t, SpeedPoints::kSkip);
     std::string text = "\n  Trip " + std::to_string(t + 1) + " channels";
     if (!trip.vin.empty()) text += " (VIN " + Printable(trip.vin) + ")";
     text += "\n";
