@@ -80,21 +80,19 @@ void Samples(const Log& log, OutputBuffer* out) {
     const Trip trip = ReadTrip(log, t, SpeedPoints::kSkip);
     for (int c = 0; c < 5; ++c) {
       const Channel& ch = trip.channels[c];
-      const std::string lead = std::to_string(t + 1) + "," + std::to_string(c) + ",";
-      const std::string texts = "," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",";
+      const Piece lead(std::to_string(t + 1) + "," + std::to_string(c) + ",");
+      const Piece texts("," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",");
       // The line in one claimed stretch: the texts, two integers, two doubles
       // and the separators.
-      const size_t room = lead.size() + texts.size() + 2 * 12 + 2 * kShortestRoom + 4;
+      const size_t room = lead.size() + texts.size() + 2 * 12 + 2 * kShortestRoom + 4 + Piece::kRoom;
       for (int32_t s = 0; s < ch.sampleCount; ++s) {
         const Sample sample = ReadSample(t, c, s);
         char* at = out->Claim(room);
-        std::memcpy(at, lead.data(), lead.size());
-        at += lead.size();
+        at = lead.Put(at);
         at = std::to_chars(at, at + 12, s).ptr;
         *at++ = ',';
         at = std::to_chars(at, at + 12, sample.code).ptr;
-        std::memcpy(at, texts.data(), texts.size());
-        at += texts.size();
+        at = texts.Put(at);
         at = ShortestChars(at, static_cast<double>(sample.timeOffset));
         *at++ = ',';
         if (!IsNoData(sample.value)) at = ShortestChars(at, sample.value);

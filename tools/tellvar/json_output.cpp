@@ -89,18 +89,16 @@ void ChannelJson(JsonWriter& w, int32_t t, const Channel& ch, int index, uint8_t
   // Millions of alike objects: their fixed text is made once per channel and
   // each object is written into one claimed stretch of the buffer.
   const std::string inner(2 * (w.depth() + 1), ' ');
-  const std::string separator = ",\n" + std::string(2 * w.depth(), ' ');
-  const std::string code = "{\n" + inner + "\"code\": ";
-  const std::string timeOffset = ",\n" + inner + "\"timeOffset\": ";
-  const std::string value = ",\n" + inner + "\"value\": ";
-  const std::string status = ",\n" + inner + "\"status\": ";
-  const std::string close = "\n" + std::string(2 * w.depth(), ' ') + "}";
+  const Piece separator(",\n" + std::string(2 * w.depth(), ' '));
+  const Piece code("{\n" + inner + "\"code\": ");
+  const Piece timeOffset(",\n" + inner + "\"timeOffset\": ");
+  const Piece value(",\n" + inner + "\"value\": ");
+  const Piece status(",\n" + inner + "\"status\": ");
+  const Piece close("\n" + std::string(2 * w.depth(), ' ') + "}");
   const size_t room = separator.size() + code.size() + timeOffset.size() + value.size() +
-                      close.size() + 24 + 2 * JsonWriter::kDoubleRoom;
-  auto put = [](char* at, const std::string& text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-  };
+                      std::max(close.size(), status.size()) + 24 + 2 * JsonWriter::kDoubleRoom +
+                      Piece::kRoom;
+  auto put = [](char* at, const Piece& piece) { return piece.Put(at); };
   OutputBuffer* out = w.out();
   for (int32_t i = 0; i < ch.sampleCount; ++i) {
     const Sample s = ReadSample(t, index, i);
@@ -130,7 +128,8 @@ void ChannelJson(JsonWriter& w, int32_t t, const Channel& ch, int index, uint8_t
     } else {
       w.StringValue(text);
     }
-    out->Append(close);
+    at = out->Claim(close.size() + Piece::kRoom);
+    out->Commit(put(at, close));
   }
   w.EndArray();
   w.EndObject();

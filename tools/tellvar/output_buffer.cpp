@@ -15,6 +15,14 @@ void WriteFailure(const std::string& what, int error) {
                   (error != 0 ? std::strerror(error) : "the system took fewer bytes than given"));
 }
 
+Piece::Piece(const std::string& text) : size_(text.size()) {
+  if (size_ <= kRoom) {
+    std::memcpy(block_, text.data(), size_);
+  } else {
+    long_ = text;
+  }
+}
+
 OutputBuffer::OutputBuffer() { Grow(4096); }
 
 OutputBuffer::OutputBuffer(std::FILE* sink, size_t capacity, std::string what)

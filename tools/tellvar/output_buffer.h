@@ -70,6 +70,29 @@ class OutputBuffer {
   char* end_ = nullptr;
 };
 
+// A short fixed text written often (a separator, a key): copied as a whole
+// block of kRoom bytes, which compiles to a few stores instead of a call, and
+// the write position advanced by its size. Needs kRoom bytes of room.
+class Piece {
+ public:
+  static constexpr size_t kRoom = 64;
+  explicit Piece(const std::string& text);
+  size_t size() const { return size_; }
+  char* Put(char* at) const {
+    if (size_ <= kRoom) {
+      std::memcpy(at, block_, kRoom);
+    } else {
+      std::memcpy(at, long_.data(), size_);
+    }
+    return at + size_;
+  }
+
+ private:
+  char block_[kRoom] = {};
+  std::string long_;  // a text longer than the block, copied as it is
+  size_t size_ = 0;
+};
+
 // Throws the ToolError for a failed write of `what` with the errno of the
 // failure: one line, status 1; for a reader that went away (EPIPE) no
 // message and the status a shell gives a process ended by SIGPIPE.
