@@ -166,6 +166,16 @@ TEST(ToolParts, OutputBufferStreamsInBoundedMemoryAndFailsOnAFullSink) {
   std::fclose(sink);
   EXPECT_EQ(written, expected);
 
+  // Fixed texts copied as blocks: short ones padded, long ones whole.
+  const tellvar::Piece shortPiece(",Vehicle Speed,kph,");
+  const tellvar::Piece longPiece("," + std::string(100, 'x') + ",");
+  OutputBuffer pieces;
+  char* at = pieces.Claim(2 * tellvar::Piece::kRoom + 200);
+  at = shortPiece.Put(at);
+  at = longPiece.Put(at);
+  pieces.Commit(shortPiece.Put(at));
+  EXPECT_EQ(pieces.str(), ",Vehicle Speed,kph,," + std::string(100, 'x') + ",,Vehicle Speed,kph,");
+
 #ifdef TV_TOOL_POSIX
   std::FILE* full = std::fopen("/dev/full", "wb");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";
