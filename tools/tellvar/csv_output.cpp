@@ -77,9 +77,9 @@ void Samples(const Log& log, OutputBuffer* out) {
   Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value", "status"},
        out);
   for (int32_t t = 0; t < log.trips; ++t) {
-    const Trip trip = ReadTrip(log, t, SpeedPoints::kSkip);
+    const std::array<Channel, 5> channels = ReadChannels(t);
     for (int c = 0; c < 5; ++c) {
-      const Channel& ch = trip.channels[c];
+      const Channel& ch = channels[c];
       const Piece lead(std::to_string(t + 1) + "," + std::to_string(c) + ",");
       const Piece texts("," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",");
       // The line in one claimed stretch: the texts, two integers, two doubles
@@ -110,9 +110,9 @@ void SpeedEvents(const Log& log, OutputBuffer* out) {
         "time_with_offset"},
        out);
   for (int32_t t = 0; t < log.trips; ++t) {
-    const Trip trip = ReadTrip(log, t);
+    const SpeedEventLists events = ReadSpeedEvents(log, t);
     for (int k = 0; k < kSpeedEventKinds; ++k) {
-      const auto& points = trip.speedEvents[k];
+      const auto& points = events[k];
       for (size_t i = 0; i < points.size(); ++i) {
         Line({std::to_string(t + 1), SpeedEventKindKey(k), std::to_string(i), Iso(points[i].time),
               points[i].time.date, points[i].time.time, Number(points[i].speed), log.units.velocity,

@@ -222,18 +222,10 @@ Log OpenLog(const DateStyle& style) {
   return log;
 }
 
-Trip ReadTrip(const Log& log, int32_t t, SpeedPoints events) {
-  const DateStyle& style = log.style;
-  Trip trip;
-  if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
-  trip.start = MakeStamp(trip.record.startTime, style);
-  trip.end = MakeStamp(trip.record.endTime, style);
-  const auto* vin = reinterpret_cast<const char*>(trip.record.vin);
-  trip.vin = Trimmed(Utf8FromCp1252(vin, sizeof trip.record.vin));
+std::array<Channel, 5> ReadChannels(int32_t t) {
+  std::array<Channel, 5> channels;
   for (int32_t c = 0; c < 5; ++c) {
-    Channel& channel = trip.channels[c];
-    channel.configuredCode = trip.record.paramCodes[c];
-    channel.interval = trip.record.intervals[c];
+    Channel& channel = channels[c];
     channel.sampleCode = GetParameterCode(t, c);
     char name[128] = {};
     char units[64] = {};
@@ -243,7 +235,12 @@ Trip ReadTrip(const Log& log, int32_t t, SpeedPoints events) {
     channel.units = Utf8FromCp1252(units, sizeof units);
     channel.sampleCount = Count(GetNumTripSamples(t, c), "samples of trip " + std::to_string(t + 1));
   }
-  for (int k = 0; k < kSpeedEventKinds && events == SpeedPoints::kRead; ++k) {
+  return channels;
+}
+
+SpeedEventLists ReadSpeedEvents(const Log& log, int32_t t) {
+  SpeedEventLists events;
+  for (int k = 0; k < kSpeedEventKinds; ++k) {
     // A trip without a series of a kind has no points of it.
     const int32_t points = kSpeedEventExports[k].count(t);
     for (int32_t p = 0; p < points; ++p) {
@@ -252,9 +249,28 @@ Trip ReadTrip(const Log& log, int32_t t, SpeedPoints events) {
         Refused(std::string(SpeedEventKindLabel(k)) + " point " + std::to_string(p) + " of trip " +
                 std::to_string(t + 1));
       }
-      trip.speedEvents[k].push_back({MakeStamp(record.dateTime, style), record.speed});
+      events[k].push_back({MakeStamp(record.dateTime, log.style), record.speed});
     }
   }
+  return events;
+}
+
+Trip ReadTrip(const Log& log, int32_t t, SpeedPoints events) {
+  const DateStyle& style = log.style;
+  Trip trip;
+  // GetTripRecord reads the whole of channel 0 for the speeds and distance:
+  // once per trip and pass, not more.
+  if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
+  trip.start = MakeStamp(trip.record.startTime, style);
+  trip.end = MakeStamp(trip.record.endTime, style);
+  const auto* vin = reinterpret_cast<const char*>(trip.record.vin);
+  trip.vin = Trimmed(Utf8FromCp1252(vin, sizeof trip.record.vin));
+  trip.channels = ReadChannels(t);
+  for (int32_t c = 0; c < 5; ++c) {
+    trip.channels[c].configuredCode = trip.record.paramCodes[c];
+    trip.channels[c].interval = trip.record.intervals[c];
+  }
+  if (events == SpeedPoints::kRead) trip.speedEvents = ReadSpeedEvents(log, t);
   return trip;
 }
 

@@ -64,13 +64,15 @@ struct SpeedPoint {
   double speed = 0;
 };
 
+using SpeedEventLists = std::array<std::vector<SpeedPoint>, kSpeedEventKinds>;
+
 struct Trip {
   TripRecord record{};
   Stamp start;
   Stamp end;
   std::string vin;
   std::array<Channel, 5> channels;
-  std::array<std::vector<SpeedPoint>, kSpeedEventKinds> speedEvents;
+  SpeedEventLists speedEvents;
 };
 
 struct Activity {
@@ -120,6 +122,10 @@ Log OpenLog(const DateStyle& style);
 // Without its samples; without its speed events too unless asked.
 enum class SpeedPoints { kSkip, kRead };
 Trip ReadTrip(const Log& log, int32_t trip, SpeedPoints events = SpeedPoints::kRead);
+// A trip's parts alone, for a pass that needs no more: the channels without
+// the trip record's configured code and interval (left -1), the speed events.
+std::array<Channel, 5> ReadChannels(int32_t trip);
+SpeedEventLists ReadSpeedEvents(const Log& log, int32_t trip);
 Sample ReadSample(int32_t trip, int32_t channel, int32_t sample);
 Activity ReadActivity(const Log& log, int32_t index);
 Accident ReadAccident(const Log& log, int32_t index);

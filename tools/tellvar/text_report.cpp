@@ -91,9 +91,9 @@ void SpeedEvents(const Log& log, OutputBuffer* out) {
       Table({"Trip", "Event", "Date", "Time", "Speed"}, {true, false, false, true, true}), "  ",
       [&](auto&& row) {
         for (int32_t t = 0; t < log.trips; ++t) {
-          const Trip trip = ReadTrip(log, t);
+          const SpeedEventLists events = ReadSpeedEvents(log, t);
           for (int k = 0; k < kSpeedEventKinds; ++k) {
-            for (const SpeedPoint& point : trip.speedEvents[k]) {
+            for (const SpeedPoint& point : events[k]) {
               row({std::to_string(t + 1), SpeedEventKindLabel(k), point.time.date, point.time.time,
                    Speed(point.speed, log)});
             }
