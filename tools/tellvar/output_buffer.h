@@ -75,7 +75,7 @@ class OutputBuffer {
 // the write position advanced by its size. Needs kRoom bytes of room.
 class Piece {
  public:
-  static constexpr size_t kRoom = 64;
+  static constexpr size_t kRoom = 32;
   explicit Piece(const std::string& text);
   size_t size() const { return size_; }
   char* Put(char* at) const {
