@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <array>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "TellvarSDK.h"
 #include "common.h"
@@ -22,6 +25,18 @@
 
 namespace tellvar::archive {
 namespace {
+
+// What one log decoded to, read out of the SDK's stores before they are
+// cleared for the next source: the transaction and a download's hash walk it.
+struct ImportedTrip : Trip {
+  std::array<std::vector<Sample>, 5> samples;
+};
+struct Imported {
+  std::vector<ImportedTrip> trips;
+  std::vector<Activity> activity;
+  std::vector<Accident> accidents;
+  std::vector<TroubleCode> troubleCodes;
+};
 
 struct Source {
   std::string kind;      // "file" or "logger"
@@ -59,14 +74,14 @@ void HashFile(const std::string& path, Source* source) {
 }
 
 // A download has no file: what identifies it is what it decoded to.
-std::string HashOfLog(const Log& log) {
+std::string HashOfLog(const Imported& log) {
   XXH3_state_t* state = XXH3_createState();
   XXH3_64bits_reset(state);
   auto add = [&](const void* data, size_t size) { XXH3_64bits_update(state, data, size); };
-  for (const Trip& trip : log.trips) {
+  for (const ImportedTrip& trip : log.trips) {
     add(&trip.record, sizeof trip.record);
-    for (const Channel& channel : trip.channels) {
-      for (const Sample& s : channel.samples) {
+    for (const auto& samples : trip.samples) {
+      for (const Sample& s : samples) {
         add(&s.code, sizeof s.code);
         add(&s.timeOffset, sizeof s.timeOffset);
         add(&s.value, sizeof s.value);
@@ -106,13 +121,33 @@ std::string NowUtc() {
   return text;
 }
 
+Imported ReadImported() {
+  const Log log = OpenLog(DateStyle{});
+  Imported imported;
+  imported.trips.reserve(log.trips);
+  for (int32_t t = 0; t < log.trips; ++t) {
+    ImportedTrip trip;
+    static_cast<Trip&>(trip) = ReadTrip(log, t);
+    for (int32_t c = 0; c < 5; ++c) {
+      auto& samples = trip.samples[c];
+      samples.reserve(trip.channels[c].sampleCount);
+      for (int32_t i = 0; i < trip.channels[c].sampleCount; ++i) samples.push_back(ReadSample(t, c, i));
+    }
+    imported.trips.push_back(std::move(trip));
+  }
+  for (int32_t i = 0; i < log.activity; ++i) imported.activity.push_back(ReadActivity(log, i));
+  for (int32_t i = 0; i < log.accidents; ++i) imported.accidents.push_back(ReadAccident(log, i));
+  for (int32_t i = 0; i < log.troubleCodes; ++i) imported.troubleCodes.push_back(ReadTroubleCode(log, i));
+  return imported;
+}
+
 Value Optional(double value) { return IsNoData(value) ? Value{} : Value{value}; }
 Value OptionalText(const std::string& text) {
   return text.empty() || IsPlaceholder(text) ? Value{} : Value{text};
 }
 
 // Reads what the SDK decoded from `source` at the native units.
-Log Acquire(const AddOptions& options, const std::string& file, Source* source) {
+Imported Acquire(const AddOptions& options, const std::string& file, Source* source) {
   ClearAllLogFiles();
   SelectNativeUnits();
   if (!file.empty()) {
@@ -134,16 +169,16 @@ Log Acquire(const AddOptions& options, const std::string& file, Source* source) 
     source->kind = "logger";
     source->name = session.name();
   }
-  Log log = ReadLog(DateStyle{});
+  Imported log = ReadImported();
   ClearAllLogFiles();
   if (source->kind == "logger") source->hash = HashOfLog(log);
   return log;
 }
 
-std::string VehicleName(const AddOptions& options, const Source& source, const Log& log) {
+std::string VehicleName(const AddOptions& options, const Source& source, const Imported& log) {
   if (!options.vehicle.empty()) return options.vehicle;
   if (!source.serial.empty()) return source.serial;
-  for (const Trip& trip : log.trips) {
+  for (const ImportedTrip& trip : log.trips) {
     if (!trip.vin.empty()) return trip.vin;
   }
   throw ToolError(source.name + " names no vehicle (its trips carry no VIN): give --vehicle NAME");
@@ -172,7 +207,7 @@ std::pair<bool, int64_t> InsertOrFind(Database* db, const std::string& insert, c
   return {false, IdOf(db, select, key)};
 }
 
-Added Store(Database* db, const Source& source, const std::string& vehicle, const Log& log,
+Added Store(Database* db, const Source& source, const std::string& vehicle, const Imported& log,
             Progress* progress) {
   Added added;
   added.vehicle = vehicle;
@@ -184,8 +219,8 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
           .second;
 
   size_t sampleCount = 0;
-  for (const Trip& trip : log.trips) {
-    for (const Channel& channel : trip.channels) sampleCount += channel.samples.size();
+  for (const ImportedTrip& trip : log.trips) {
+    for (const auto& samples : trip.samples) sampleCount += samples.size();
   }
   added.samples = sampleCount;
   const auto logRow = db->Query(
@@ -209,7 +244,7 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
   std::vector<int64_t> tripIds;
   std::vector<bool> tripIsNew;
   std::map<std::string, int64_t> tripOccurrence;
-  for (const Trip& trip : log.trips) {
+  for (const ImportedTrip& trip : log.trips) {
     const TripRecord& r = trip.record;
     const std::string start = StampText(r.startTime);
     const int64_t occurrence = tripOccurrence[start]++;
@@ -259,12 +294,12 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
     for (size_t t = 0; t < log.trips.size(); ++t) {
       if (tripIsNew[t] != fresh) continue;
       trips.push_back(t);
-      for (const Channel& channel : log.trips[t].channels) count += channel.samples.size();
+      for (const auto& samples : log.trips[t].samples) count += samples.size();
     }
     // Walks the samples of these trips in key order.
     size_t trip = 0, channel = 0, sample = 0;
     auto advance = [&]() {
-      while (trip < trips.size() && sample >= log.trips[trips[trip]].channels[channel].samples.size()) {
+      while (trip < trips.size() && sample >= log.trips[trips[trip]].samples[channel].size()) {
         sample = 0;
         if (++channel == 5) {
           channel = 0;
@@ -277,7 +312,7 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
         "samples", {"trip_id", "channel", "sample", "code", "time_offset", "value"}, count,
         [&](size_t, Row* row) {
           const size_t t = trips[trip];
-          const Sample& s = log.trips[t].channels[channel].samples[sample];
+          const Sample& s = log.trips[t].samples[channel][sample];
           Row& r = *row;
           r[0] = tripIds[t];
           r[1] = static_cast<int64_t>(channel);
@@ -377,7 +412,7 @@ Added Store(Database* db, const Source& source, const std::string& vehicle, cons
 // One transaction per log. A concurrent addition that deadlocked with this
 // one is run again: the keys make a second run add only what is missing.
 Added StoreInTransaction(Database* db, const Source& source, const std::string& vehicle,
-                         const Log& log, Progress* progress) {
+                         const Imported& log, Progress* progress) {
   for (int attempt = 1;; ++attempt) {
     db->Begin();
     try {
@@ -421,7 +456,7 @@ void Add(const AddOptions& options, OutputBuffer*) {
       progress.Show((file.empty() ? std::string("downloading") : file) + " (" +
                     std::to_string(i + 1) + " of " + std::to_string(sources.size()) + ")");
       Source source;
-      const Log log = Acquire(options, file, &source);
+      const Imported log = Acquire(options, file, &source);
       const std::string vehicle = VehicleName(options, source, log);
       const Added added = StoreInTransaction(db.get(), source, vehicle, log, &progress);
       progress.Done();
