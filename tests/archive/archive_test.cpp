@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -781,6 +782,20 @@ TEST_P(Archive, DailySummaryMatchesFiguresWorkedOutFromTheScenario) {
   ExpectNear(b["band1_seconds"].get<double>() + b["band2_seconds"].get<double>() +
                  b["band3_seconds"].get<double>() + b["band4_seconds"].get<double>(),
              sampled, "band total");
+}
+
+TEST_P(Archive, SummaryConvertsStoredSpeedsToTheSdksReadingInEveryVelocityUnit) {
+  // Stored at the logger's units, converted on the way out: the maximum must
+  // be the bits the SDK itself reads at that selection.
+  ASSERT_EQ(Run({"add", "--vehicle", "demo", TV_SAMPLE_LOG}).status, 0);
+  for (const std::string unit : {"3", "4", "5", "6"}) {
+    const ToolRun summary = Run({"summary", "--format", "json", "--velocity-unit", unit});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    const json direct = json::parse(Tool({"report", TV_SAMPLE_LOG, "--format", "json", "--velocity-unit", unit}).out);
+    double max = -std::numeric_limits<double>::infinity();
+    for (const json& trip : direct["trips"]) max = std::max(max, trip["maxSpeed"].get<double>());
+    EXPECT_EQ(json::parse(summary.out)["rows"][0]["max_speed"].get<double>(), max) << "unit " << unit;
+  }
 }
 
 TEST_P(Archive, ADatabaseOfANewerSchemaIsRefusedByEveryCommand) {
