@@ -798,11 +798,59 @@ TEST_P(Archive, SummaryConvertsStoredSpeedsToTheSdksReadingInEveryVelocityUnit) 
   }
 }
 
+TEST_P(Archive, ReportOfAVehicleIsTheToolsReportOfItsLogInEveryUnit) {
+  ASSERT_EQ(Run({"add", "--vehicle", "demo", TV_SAMPLE_LOG}).status, 0);
+  // Every unit of every category, and the presets: the stored values convert
+  // to what the SDK itself reads, bit for bit.
+  std::vector<std::vector<std::string>> unitOptions = {{}, {"--units", "us"}, {"--units", "si"}};
+  const char* categories[9] = {"temp-unit", "velocity-unit", "angular-velocity-unit", "distance-unit",
+                               "voltage-unit", "acceleration-unit", "mass-flow-unit", "pressure-unit",
+                               "angle-unit"};
+  const int firsts[10] = {0, 3, 7, 9, 13, 15, 18, 21, 31, 34};
+  // Run k takes the k-th unit of every category (its last when it has fewer).
+  for (int k = 0; k < 10; ++k) {
+    std::vector<std::string> options;
+    for (int c = 0; c < 9; ++c) {
+      options.push_back(std::string("--") + categories[c]);
+      options.push_back(std::to_string(std::min(firsts[c] + k, firsts[c + 1] - 1)));
+    }
+    unitOptions.push_back(options);
+  }
+  for (const auto& units : unitOptions) {
+    std::vector<std::string> fromArchive = {"report", "--vehicle", "demo", "--format", "json"};
+    std::vector<std::string> fromFile = {"report", TV_SAMPLE_LOG, "--format", "json"};
+    fromArchive.insert(fromArchive.end(), units.begin(), units.end());
+    fromFile.insert(fromFile.end(), units.begin(), units.end());
+    const ToolRun archived = Run(fromArchive);
+    const ToolRun direct = Tool(fromFile);
+    ASSERT_EQ(archived.status, 0) << archived.err;
+    json a = json::parse(archived.out), d = json::parse(direct.out);
+    a.erase("source");
+    d.erase("source");
+    std::string label = "native units";
+    if (!units.empty()) label = units[0] + " " + units[1] + " " + (units.size() > 2 ? units[3] : "") + "...";
+    EXPECT_TRUE(a == d) << label;
+  }
+  // A time range keeps the trips that start in it; text and CSV come out too.
+  const ToolRun day = Run({"report", "--vehicle", "demo", "--from", "2006-09-06", "--to", "2006-09-06",
+                           "--format", "csv", "--table", "trips"});
+  ASSERT_EQ(day.status, 0) << day.err;
+  const json all = json::parse(Tool({"report", TV_SAMPLE_LOG, "--format", "json"}).out);
+  size_t sixth = 0;
+  for (const json& trip : all["trips"]) sixth += trip["start"]["iso"].get<std::string>().rfind("2006-09-06", 0) == 0;
+  ASSERT_GT(sixth, 0u);
+  EXPECT_EQ(std::count(day.out.begin(), day.out.end(), '\n'), static_cast<long>(sixth) + 1) << day.out;
+  const ToolRun text = Run({"report", "--vehicle", "demo"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("Tellvar log from demo in "), std::string::npos);
+}
+
 TEST_P(Archive, ADatabaseOfANewerSchemaIsRefusedByEveryCommand) {
   ASSERT_EQ(Run({"add", "--vehicle", "demo", TV_SAMPLE_LOG}).status, 0);
   Db()->Query("UPDATE archive_meta SET value = '99' WHERE key = 'schema_version'");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"add", "--vehicle", "x", TV_SAMPLE_LOG}, {"list"}, {"summary"}}) {
+       {std::vector<std::string>{"add", "--vehicle", "x", TV_SAMPLE_LOG}, {"list"}, {"summary"},
+        {"report", "--vehicle", "demo"}}) {
     const ToolRun run = Run(args);
     EXPECT_EQ(run.status, 1) << args[0];
     EXPECT_NE(run.err.find("has schema version 99, newer than this tellvar's 1; use a newer tellvar"),
@@ -884,8 +932,10 @@ TEST_F(ArchiveMessages, LockedReadOnlyMissingAndUnreachableDatabasesSayWhat) {
        "cannot open the archive " + scratch_ + "/no-dir/a.db"},
       {{"archive", "--db", "postgresql://tellvar:secret@/none?host=" + scratch_ + "/no-server", "list"},
        "tellvar: cannot reach the archive server postgresql://tellvar@/none?host="},
+      {{"archive", "--db", path, "report"}, "--vehicle is required"},
       {{"archive", "--db", path, "summary", "--from", "yesterday"}, "--from: 'yesterday' is not a date"},
       {{"archive", "--db", path, "add"}, "archive add needs FILE... or --port N"},
+      {{"archive", "--db", path, "report", "--vehicle", "demo", "--format", "csv"}, "--format csv needs --table"},
   };
   for (const Case& c : cases) {
     run = Run(c.args);
@@ -903,7 +953,7 @@ TEST_F(ArchiveMessages, LockedReadOnlyMissingAndUnreachableDatabasesSayWhat) {
 
 TEST_F(ArchiveMessages, HelpMatchesTheDocumentation) {
   const std::string doc = ReadFile(TV_ARCHIVE_DOC);
-  for (const std::string command : {"", " add", " summary", " list"}) {
+  for (const std::string command : {"", " add", " summary", " list", " report"}) {
     const std::string marker = "<!-- help: tellvar archive" + command + " -->\n```text\n";
     const size_t from = doc.find(marker);
     ASSERT_NE(from, std::string::npos) << marker;

@@ -5,6 +5,7 @@
 #include "archive.h"
 #include "list.h"
 #include "output.h"
+#include "report.h"
 #include "summary.h"
 #include "units.h"
 
@@ -34,6 +35,7 @@ void RegisterArchive(CLI::App* app, OutputBuffer* out) {
   static archive::AddOptions add;
   static archive::SummaryOptions summary;
   static archive::ListOptions list;
+  static archive::ReportOptions report;
   static std::string db;
 
   CLI::App* archiveCmd = app->add_subcommand(
@@ -80,6 +82,24 @@ void RegisterArchive(CLI::App* app, OutputBuffer* out) {
   listCmd->callback([out] {
     list.db = db;
     archive::List(list, out);
+  });
+
+  CLI::App* reportCmd = archiveCmd->add_subcommand(
+      "report", "A report of one vehicle's archived log over a time range.");
+  reportCmd->add_option("--vehicle", report.common.vehicle, "Vehicle name")->required();
+  RangeOptionsOf(reportCmd, &report.common);
+  reportCmd->add_option("--format", report.format, "Output: text (default), csv or json")
+      ->check(CLI::IsMember({"text", "csv", "json"}));
+  reportCmd->add_option("--table", report.table,
+                        "CSV table: trips, samples, speed-events, activity, accidents, trouble-codes")
+      ->check(CLI::IsMember(CsvTables()));
+  UnitOptionsOf(reportCmd, &report.common.units);
+  reportCmd->add_option("--date-order", report.dateOrder, "Dates as ymd (default), mdy or dmy")
+      ->check(CLI::IsMember({"ymd", "mdy", "dmy"}));
+  reportCmd->add_flag("--12h", report.twelveHour, "Times of day on the 12-hour clock");
+  reportCmd->callback([out] {
+    report.common.db = db;
+    archive::Report(report, out);
   });
 }
 
