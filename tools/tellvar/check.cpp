@@ -75,7 +75,7 @@ LogCheck CheckLogFile(const std::string& path, const std::string& name) {
   sim::HexReader reader;
   Position badDigit, nonText;
   uint64_t offset = 0, line = 1, lineStart = 0;
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer(1 << 16);
   Progress progress("checking " + name, 0);
   for (;;) {
     const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());

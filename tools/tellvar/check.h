@@ -48,6 +48,11 @@ struct LogCheck {
 // `name` is how messages call the file ("standard input" for a copy of it).
 LogCheck CheckLogFile(const std::string& path, const std::string& name);
 
+// Writes the whole records of `file` before its damage to `out` as a log the
+// SDK imports (never over `file`); returns the account of what was kept and
+// dropped. Throws ToolError when nothing can be kept.
+std::string RecoverLog(const std::string& file, const std::string& out);
+
 // `tellvar check` and `tellvar recover`.
 void AddCheckCommands(CLI::App& app);
 

@@ -31,7 +31,9 @@ void Check(const std::string& file) {
   Print(stdout, check.message + "\n");
 }
 
-void Recover(const std::string& file, const std::string& out) {
+}  // namespace
+
+std::string RecoverLog(const std::string& file, const std::string& out) {
   if (out == file || SameFile(file, out)) {
     throw ToolError("recover never writes over the file it reads: give --out another file", 2);
   }
@@ -89,11 +91,9 @@ void Recover(const std::string& file, const std::string& out) {
              " of the log image on (" + std::to_string(dropped) + " bytes decoded after them): " +
              check.message + "\n";
   }
-  // With the log on standard output, the account goes beside it.
-  Print(out == "-" ? stderr : stdout, "Recovered " + (out == "-" ? std::string("log") : out) + " from " + file + ": " + report);
+  return "Recovered " + (out == "-" ? std::string("log") : out) + " from " + file + ": " + report;
 }
 
-}  // namespace
 
 void AddCheckCommands(CLI::App& app) {
   auto file = std::make_shared<std::string>();
@@ -111,7 +111,10 @@ void AddCheckCommands(CLI::App& app) {
   recover->add_option("--out", *out, "File to write the recovered log to (- for standard output)")
       ->required();
   AddQuietOption(recover);
-  recover->callback([input, out] { Recover(*input, *out); });
+  recover->callback([input, out] {
+    // With the log on standard output, the account goes beside it.
+    Print(*out == "-" ? stderr : stdout, RecoverLog(*input, *out));
+  });
 }
 
 }  // namespace tellvar
