@@ -142,8 +142,8 @@ LogCheck CheckLogFile(const std::string& path, const std::string& name) {
     check.wholeEnd = view.bodyLength;
     check.damageAt = extent;
     check.recordsIntact = true;
-    check.message = name + Format(": a log image of %zu records, %" PRIu32 " body bytes, CRC 0x%08" PRIX32,
-                                  view.recordCount, view.bodyLength, view.crc);
+    check.message = name + Format(": a log image of %" PRIu64 " records, %" PRIu32 " body bytes, CRC 0x%08" PRIX32,
+                                  static_cast<uint64_t>(view.recordCount), view.bodyLength, view.crc);
     return check;
   }
 
@@ -170,7 +170,7 @@ LogCheck CheckLogFile(const std::string& path, const std::string& name) {
   }
   if (bytes.size() < sim::kLogHeaderSize) {
     return Fail(&check, LogFault::kTruncated,
-                 name + Format(" is truncated: it holds %zu bytes of the 16-byte log header", bytes.size()));
+                 name + Format(" is truncated: it holds %" PRIu64 " bytes of the 16-byte log header", static_cast<uint64_t>(bytes.size())));
   }
   if (rc == sim::kBadImageVersion) {
     return Fail(&check, LogFault::kNoImage,
@@ -206,24 +206,24 @@ LogCheck CheckLogFile(const std::string& path, const std::string& name) {
   if (rc == sim::kRecordOverrun) {
     if (!walk.headerWhole) {
       return Fail(&check, LogFault::kRecordOverrun,
-                   name + Format(" holds a record that runs past the body: record %zu at byte %" PRIu64
+                   name + Format(" holds a record that runs past the body: record %" PRIu64 " at byte %" PRIu64
                                  " of the log image has %" PRIu64
                                  " of its 3 header bytes before the body ends at byte %" PRIu64,
-                                 walk.records + 1, at, end - at, end));
+                                 static_cast<uint64_t>(walk.records + 1), at, end - at, end));
     }
     return Fail(&check, LogFault::kRecordOverrun,
-                 name + Format(" holds a record that runs past the body: record %zu at byte %" PRIu64
+                 name + Format(" holds a record that runs past the body: record %" PRIu64 " at byte %" PRIu64
                                " of the log image (type %u, %" PRIu32
                                " payload bytes) ends at byte %" PRIu64 ", the body at byte %" PRIu64,
-                               walk.records + 1, at, walk.type, walk.payloadLength,
+                               static_cast<uint64_t>(walk.records + 1), at, walk.type, walk.payloadLength,
                                at + sim::kRecordHeaderSize + walk.payloadLength, end));
   }
   if (rc == sim::kShortRecord) {
     return Fail(&check, LogFault::kShortRecord,
-                 name + Format(" holds a record shorter than its type allows: record %zu at byte %" PRIu64
+                 name + Format(" holds a record shorter than its type allows: record %" PRIu64 " at byte %" PRIu64
                                " of the log image (type %u) has %" PRIu32
                                " payload bytes, at least %u are needed",
-                               walk.records + 1, at, walk.type, walk.payloadLength,
+                               static_cast<uint64_t>(walk.records + 1), at, walk.type, walk.payloadLength,
                                sim::MinimumPayloadLength(walk.type)));
   }
   return Fail(&check, LogFault::kNoImage,
