@@ -20,6 +20,7 @@
 #include "sim/crc32.h"
 #include "sim/hex.h"
 #include "sim/image.h"
+#include "sim/platform/sim_platform.h"
 #include "sim/result_codes.h"
 
 namespace {
@@ -72,8 +73,12 @@ TV_FUZZ_TARGET(recover) {
   // The SDK decodes its buffer, zeroed past the decoded bytes to a third of
   // the file's size: an image whose header or body runs into those zeros can
   // import although the checker, going by the text, refuses it.
+  // (and to the end of its heap block).
   std::vector<uint8_t> padded = bytes;
-  padded.resize(std::max(padded.size(), text.size() / 3 + 1), 0);
+  if (void* block = std::calloc(text.size() / 3 + 1, 1)) {
+    padded.resize(std::max(padded.size(), tv::sim::platform::HeapBlockSize(block)), 0);
+    std::free(block);
+  }
   const bool paddedDecodes = tv::sim::CheckLogImage(padded.data(), padded.size(), &view) == tv::sim::kOk;
   const TvBool imported = ImportLogs(in.c_str());
   if (decodes) TV_FUZZ_CHECK(imported == 1);
