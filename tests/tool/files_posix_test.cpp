@@ -210,6 +210,17 @@ TEST_F(FileSituations, EveryWritingCommandLeavesTheTargetCompleteOrAsItWas) {
       EXPECT_EQ(ReadFile(dir / "out.txt"), old);
       noTemporaries(dir, {"out.txt"});
     }
+    if (!root) {  // a file its owner made read-only is not replaced behind its back
+      SCOPED_TRACE("read-only file");
+      const fs::path dir = situation("read-only file");
+      WriteFile(dir / "out.txt", old);
+      fs::permissions(dir / "out.txt", fs::perms::owner_read);
+      const ToolRun run = Run(With(command.args, (dir / "out.txt").string()));
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "tellvar: cannot write " + (dir / "out.txt").string() + ": Permission denied\n");
+      EXPECT_EQ(ReadFile(dir / "out.txt"), old);
+      noTemporaries(dir, {"out.txt"});
+    }
     {  // a full disk: a file size limit below the output
       SCOPED_TRACE("full disk");
       const fs::path dir = situation("full disk");

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "check.h"
+#include "input.h"
 #include "log.h"
 #include "os.h"
 #include "progress.h"
@@ -26,7 +27,9 @@ void Print(std::FILE* stream, const std::string& text) {
 }
 
 void Check(const std::string& file) {
-  const LogCheck check = CheckLogFile(file, file);
+  // "-" and other streams are read through a private copy, as report reads them.
+  const PreparedInput input = PrepareInput(file);
+  const LogCheck check = CheckLogFile(input.path(), input.name());
   if (check.fault != LogFault::kNone) throw ToolError(check.message);
   Print(stdout, check.message + "\n");
 }
@@ -34,10 +37,11 @@ void Check(const std::string& file) {
 }  // namespace
 
 std::string RecoverLog(const std::string& file, const std::string& out) {
-  if (out == file || SameFile(file, out)) {
+  if (file != "-" && (out == file || SameFile(file, out))) {
     throw ToolError("recover never writes over the file it reads: give --out another file", 2);
   }
-  LogCheck check = CheckLogFile(file, file);
+  const PreparedInput input = PrepareInput(file);
+  LogCheck check = CheckLogFile(input.path(), input.name());
   switch (check.fault) {
     case LogFault::kMissing:
     case LogFault::kDirectory:
@@ -82,7 +86,7 @@ std::string RecoverLog(const std::string& file, const std::string& out) {
   const std::string kept = std::to_string(walk.records) + " records (" + std::to_string(tripsStarted) +
                            " of them trip starts)";
   if (check.fault == LogFault::kNone) {
-    report = "kept all " + kept + ": " + file + " was a good log\n";
+    report = "kept all " + kept + ": " + input.name() + " was a good log\n";
   } else if (check.fault == LogFault::kBadCrc && check.recordsIntact) {
     report = "kept all " + kept + "\nwarning: " + check.message +
              "; every record is whole and kept, but its bytes cannot be verified\n";
@@ -91,7 +95,7 @@ std::string RecoverLog(const std::string& file, const std::string& out) {
              " of the log image on (" + std::to_string(dropped) + " bytes decoded after them): " +
              check.message + "\n";
   }
-  return "Recovered " + (out == "-" ? std::string("log") : out) + " from " + file + ": " + report;
+  return "Recovered " + (out == "-" ? std::string("log") : out) + " from " + input.name() + ": " + report;
 }
 
 

@@ -87,6 +87,9 @@ OutputFile OutputFile::Open(const std::string& path) {
     if (file.stream_ == nullptr) Fail(path, Reason(errno));
     return file;
   }
+  // Replacing by rename needs only the directory: a file its owner made
+  // read-only is refused as a write in place would be.
+  if (exists && access(file.target_.c_str(), W_OK) != 0) Fail(path, Reason(errno));
   const std::string dir = DirectoryOf(file.target_);
   const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
   int fd = -1;
