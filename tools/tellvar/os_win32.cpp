@@ -70,10 +70,17 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 }
 
 PathKind KindOfPath(const std::string& path, std::string* error) {
+  const std::wstring wide = Widen(path);
   struct _stat64 st;
-  if (_wstat64(Widen(path).c_str(), &st) != 0) {
-    if (errno == ENOENT) return PathKind::kMissing;
-    *error = std::strerror(errno);
+  if (_wstat64(wide.c_str(), &st) != 0) {
+    // The runtime's stat refuses a directory named with a trailing slash.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kRegular;
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || errno == ENOENT) return PathKind::kMissing;
+    *error = SystemMessage(code);
     return PathKind::kError;
   }
   if ((st.st_mode & _S_IFMT) == _S_IFREG) return PathKind::kRegular;
