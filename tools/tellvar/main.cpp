@@ -257,7 +257,10 @@ int Run(int argc, char** argv) {
   if (setConfigCmd->parsed()) out.Append(DeviceSetConfig(port, config));
   if (switchesCmd->parsed()) out.Append(DeviceSwitches(port, switches));
   if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue));
-  if (simulateCmd->parsed()) out.Append(Simulate(simulate));
+  if (simulateCmd->parsed()) {
+    const std::string summary = Simulate(simulate);  // empty when the file went to standard output
+    if (!summary.empty()) out.Append(summary);
+  }
 
   // Written only once complete, so that a failure never leaves half a report.
   if (!out.WriteTo(stdout) || std::fflush(stdout) != 0) {
