@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -76,7 +77,9 @@ LogCheck CheckLogFile(const std::string& path, const std::string& name) {
   Position badDigit, nonText;
   uint64_t offset = 0, line = 1, lineStart = 0;
   std::vector<char> buffer(1 << 16);
-  Progress progress("checking " + name, 0);
+  std::error_code sizeError;
+  const uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), sizeError);
+  Progress progress("checking " + name, sizeError ? 0 : static_cast<uint64_t>(size));
   for (;;) {
     const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
     if (got == 0) break;
