@@ -27,9 +27,16 @@ namespace {
 
 const std::string& Directory() {
   static const std::string dir = [] {
+    // Memory-backed where there is one: every input is written, synced and renamed.
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/tv-fuzz-recover-XXXXXX";
+    const std::string root = base != nullptr && *base ? base : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = root + "/tv-fuzz-recover-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::atexit([] {
+      unlink((Directory() + "/in.hex").c_str());
+      unlink((Directory() + "/out.hex").c_str());
+      rmdir(Directory().c_str());
+    });
     return pattern;
   }();
   return dir;
