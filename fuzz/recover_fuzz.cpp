@@ -32,13 +32,15 @@ const std::string& Directory() {
     const std::string root = base != nullptr && *base ? base : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = root + "/tv-fuzz-recover-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      unlink((Directory() + "/in.hex").c_str());
-      unlink((Directory() + "/out.hex").c_str());
-      rmdir(Directory().c_str());
-    });
     return pattern;
   }();
+  // Registered after `dir` is made, so it runs before `dir` is destroyed.
+  static const bool cleanup = (std::atexit([] {
+    unlink((Directory() + "/in.hex").c_str());
+    unlink((Directory() + "/out.hex").c_str());
+    rmdir(Directory().c_str());
+  }), true);
+  (void)cleanup;
   return dir;
 }
 
