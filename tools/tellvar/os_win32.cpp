@@ -71,6 +71,14 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 
 PathKind KindOfPath(const std::string& path, std::string* error) {
   const std::wstring wide = Widen(path);
+  // Devices (NUL, CON) and pipes are no files to stat or replace.
+  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return PathKind::kOther;
+  }
   struct _stat64 st;
   if (_wstat64(wide.c_str(), &st) != 0) {
     // The runtime's stat refuses a directory named with a trailing slash.
