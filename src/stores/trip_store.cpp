@@ -11,13 +11,6 @@
 namespace tv {
 namespace {
 
-// Record types this store reads.
-constexpr uint32_t kTripStart = 7;
-constexpr uint32_t kTripEnd = 8;
-constexpr uint32_t kSample = 9;
-constexpr uint32_t kSampleGap = 10;
-constexpr uint32_t kMaxSpeedRecord = 18;
-
 // Trip-start payload offsets.
 constexpr size_t kStartVin = 4;
 constexpr size_t kStartMode = 24;
@@ -100,26 +93,26 @@ void TripStore::AddRecord(const LogRecordEntry* entry) {
   if (!entry) return;
   const uint8_t* payload = PayloadOf(entry);
   switch (entry->type) {
-    case kTripStart:
+    case kRecordTripStart:
       if (payload) StartTrip(payload);
       break;
-    case kTripEnd:
+    case kRecordTripEnd:
       if (payload) EndTrip(payload);
       break;
-    case kSample:
+    case kRecordSample:
       if (payload) AddSample(payload);
       break;
-    case kSampleGap:
+    case kRecordSampleGap:
       if (payload) AddGap(payload);
       break;
-    case static_cast<uint32_t>(SpeedEventKind::kHardBrake):
-    case static_cast<uint32_t>(SpeedEventKind::kExtremeBrake):
-    case static_cast<uint32_t>(SpeedEventKind::kHardAccel):
-    case static_cast<uint32_t>(SpeedEventKind::kExtremeAccel):
+    case kRecordHardBrake:
+    case kRecordExtremeBrake:
+    case kRecordHardAccel:
+    case kRecordExtremeAccel:
       // The event payload carries nothing this store reads.
       CountEvent(static_cast<SpeedEventKind>(entry->type));
       break;
-    case kMaxSpeedRecord:
+    case kRecordTripMaxSpeed:
       if (payload) SetMaxSpeed(payload);
       break;
     default:
@@ -205,12 +198,18 @@ TripRecord* TripStore::CurrentTrip() {
   }
 }
 
-int32_t TripStore::ChannelOfCode(int32_t code) {
-  const TripRecord* trip = CurrentTrip();
-  for (int32_t c = 0; c < kChannelCount; ++c) {
-    if (trip->paramCodes[c] == code) return c;
+int32_t TripStore::ChannelOfCode(int32_t code) const {
+  const uint32_t slot = static_cast<uint32_t>(code + 1);
+  return slot < kCodeSlots ? channelOfCode_[slot] : -1;
+}
+
+void TripStore::MapChannels(const TripRecord& trip) {
+  for (int8_t& channel : channelOfCode_) channel = -1;
+  // Backwards, so that the first channel configured for a code wins.
+  for (int32_t c = kChannelCount; c-- > 0;) {
+    const uint32_t slot = static_cast<uint32_t>(trip.paramCodes[c] + 1);
+    if (slot < kCodeSlots) channelOfCode_[slot] = static_cast<int8_t>(c);
   }
-  return -1;
 }
 
 void TripStore::StartTrip(const uint8_t* payload) {
@@ -242,6 +241,7 @@ void TripStore::StartTrip(const uint8_t* payload) {
   }
 
   openTrip_ = trip;
+  MapChannels(openTrip_);
   for (auto& channel : openChannels_.channels) channel.clear();
   for (auto& list : series_) {
     list.emplace_back();

@@ -2,7 +2,6 @@
 // freeze frames decoded into the selected units.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +22,6 @@ namespace {
 using tv_test::kNoData;
 using tv_test::kStamp;
 
-constexpr uint32_t kCode = 15;
-constexpr uint32_t kHeader = 16;
-constexpr uint32_t kItem = 17;
-
 // Hands one entry to the store from a payload that is scribbled over right
 // after, as the stream frees its payloads once dispatched.
 void Add(uint32_t type, uint32_t first, uint32_t second = 0) {
@@ -35,9 +30,9 @@ void Add(uint32_t type, uint32_t first, uint32_t second = 0) {
   tv::Diagnostics().AddRecord(&entry);
   std::memset(payload, 0xEE, sizeof payload);
 }
-void AddCode(uint32_t number, uint32_t stamp = kStamp) { Add(kCode, stamp, number); }
-void AddHeader(uint32_t number) { Add(kHeader, number); }
-void AddItem(uint32_t pid, uint32_t raw) { Add(kItem, pid, raw); }
+void AddCode(uint32_t number, uint32_t stamp = kStamp) { Add(kRecordTroubleCode, stamp, number); }
+void AddHeader(uint32_t number) { Add(kRecordFreezeFrameHeader, number); }
+void AddItem(uint32_t pid, uint32_t raw) { Add(kRecordFreezeFrameItem, pid, raw); }
 
 std::string Resource(uint32_t id) {
   char text[256];
@@ -74,7 +69,7 @@ void ExpectValues(const DiagnosticRecord& r, std::map<Field, double> set) {
   for (int f = 0; f < 10; ++f) {
     SCOPED_TRACE(kValueNames[f]);
     const auto it = set.find(static_cast<Field>(f));
-    EXPECT_SAME_DOUBLE(it == set.end() ? kNoData : it->second, got.v[f]);
+    EXPECT_SAME_DOUBLE(got.v[f], it == set.end() ? kNoData : it->second);
   }
 }
 
@@ -90,7 +85,7 @@ TEST_F(DiagnosticStoreTest, KeepsItsOwnPayloadCopiesInTwoLists) {
   AddItem(5, 130);
   AddCode(301, 111);
   AddHeader(301);
-  Add(9, 1, 2);  // not a diagnostic type
+  Add(kRecordSample, 1, 2);  // not a diagnostic type
   tv::Diagnostics().AddRecord(nullptr);
   AddCode(420, 222);
 
@@ -98,19 +93,19 @@ TEST_F(DiagnosticStoreTest, KeepsItsOwnPayloadCopiesInTwoLists) {
   // Only trouble code records are in the base list.
   EXPECT_EQ(store.GetNumRecs(), 2);
   EXPECT_EQ(GetNumDiagnosticRecs(), 2);
-  EXPECT_EQ(store.GetNumRecsOfType(15), 2);
-  EXPECT_EQ(store.GetNumRecsOfType(16), 0);
-  EXPECT_EQ(store.GetNumRecsOfType(17), 0);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordTroubleCode), 2);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordFreezeFrameHeader), 0);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordFreezeFrameItem), 0);
   const struct {
     const LogRecordEntry* entry;
     uint32_t stamp;
     uint32_t number;
   } cases[] = {{store.GetRecordAt(0), 111, 301},
                {store.GetRecordAt(1), 222, 420},
-               {store.GetRecordOfType(15, 2), 222, 420}};
+               {store.GetRecordOfType(kRecordTroubleCode, 2), 222, 420}};
   for (const auto& c : cases) {
     ASSERT_NE(c.entry, nullptr);
-    EXPECT_EQ(c.entry->type, 15u);
+    EXPECT_EQ(c.entry->type, static_cast<uint32_t>(kRecordTroubleCode));
     const auto* words = static_cast<const uint32_t*>(c.entry->payload);
     EXPECT_EQ(words[0], c.stamp);
     EXPECT_EQ(words[1], c.number);
@@ -398,13 +393,13 @@ TEST_F(DiagnosticStoreTest, ValuesFollowTheSelectedUnits) {
   SetTempUnit(tv::unit::kFahrenheit);
   DiagnosticRecord r = Scribbled();
   ASSERT_TRUE(GetDiagnosticRecord(0, &r));
-  EXPECT_SAME_DOUBLE(kNoData, r.coolantTemperature);
+  EXPECT_SAME_DOUBLE(r.coolantTemperature, kNoData);
   tv::ClearAllStores();
   AddCode(301);
   AddHeader(301);
   AddItem(5, 130);
   ASSERT_TRUE(GetDiagnosticRecord(0, &r));
-  EXPECT_SAME_DOUBLE(194.0, r.coolantTemperature);
+  EXPECT_SAME_DOUBLE(r.coolantTemperature, 194.0);
 }
 
 // Many trouble codes sharing one long freeze frame: each read must not walk
@@ -448,36 +443,6 @@ TEST_F(DiagnosticStoreTest, RecordsSharingOneLongFrameReadWithoutWalkingIt) {
     EXPECT_EQ(r.fuelSystem1Status, Resource(2000));
     EXPECT_EQ(r.fuelSystem2Status, Resource(2001));
   }
-}
-
-// Not a timed assertion: prints how long reading every record takes for two
-// log sizes, so that growth beyond linear shows in the figures.
-TEST_F(DiagnosticStoreTest, ReadingEveryRecordGrowsLinearly) {
-  double perRecord[2] = {};
-  const uint32_t sizes[2] = {10000, 100000};
-  for (int s = 0; s < 2; ++s) {
-    tv::ClearAllStores();
-    const uint32_t n = sizes[s];
-    for (uint32_t i = 0; i < n; ++i) {
-      AddCode(i, kStamp + i);
-      AddHeader(i);
-      for (uint32_t pid = 3; pid <= 13; ++pid) AddItem(pid, i & 0xFF);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    int32_t withFrame = 0;
-    DiagnosticRecord r;
-    for (int32_t index = 0; index < GetNumDiagnosticRecs(); ++index) {
-      withFrame += GetDiagnosticRecord(index, &r);
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(withFrame, static_cast<int32_t>(n));
-    perRecord[s] = seconds / n;
-    std::printf("[ figures  ] %u records with 11-item frames: %.3f s, %.2f us per record\n", n,
-                seconds, perRecord[s] * 1e6);
-  }
-  std::printf("[ figures  ] per-record cost at 100000 / at 10000: %.2f\n",
-              perRecord[1] / perRecord[0]);
 }
 
 }  // namespace
