@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cerrno>
 #include <cstring>
@@ -51,17 +50,30 @@ void PrepareStandardOutput() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
+namespace {
+
+struct StartupInfo {
+  int newMode;
+};
+
+}  // namespace
+
+// The C runtime's own wide parse of the command line (the one its narrow argv
+// comes from), so the words match one for one; no other DLL is needed.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards,
+                              StartupInfo* info);
+
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;
-  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr || count != argc) {
+  wchar_t** words = nullptr;
+  wchar_t** environment = nullptr;
+  StartupInfo info{0};
+  if (__wgetmainargs(&count, &words, &environment, 0, &info) != 0 || words == nullptr || count != argc) {
     // Not expected; the 8-bit words are better than none.
-    if (words != nullptr) LocalFree(words);
     return std::vector<std::string>(argv, argv + argc);
   }
   std::vector<std::string> out;
   for (int i = 0; i < count; ++i) out.push_back(Narrow(words[i]));
-  LocalFree(words);
   return out;
 }
 
