@@ -12,6 +12,7 @@
 
 #include "TellvarSDK.h"
 #include "device.h"
+#include "html_report.h"
 #include "log.h"
 #include "os.h"
 #include "output.h"
@@ -79,6 +80,8 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
     JsonDocument(log, out);
   } else if (options.format == "csv") {
     CsvTable(log, options.table, out);
+  } else if (options.format == "html") {
+    HtmlReport(log, style, out);
   } else {
     out->Append(TextReport(log));
   }
@@ -137,8 +140,8 @@ int Run(int argc, char** argv) {
   reportCmd->add_option("FILE", report.file, "Saved hexadecimal log or memory file to import");
   reportCmd->add_option("--port", report.port, "Logger port 1-255 when no FILE is given (default 1)")
       ->check(CLI::Range(1, 255));
-  reportCmd->add_option("--format", report.format, "Output: text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
+  reportCmd->add_option("--format", report.format, "Output: text (default), csv, json or html")
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
   reportCmd->add_option("--table", report.table,
                         "CSV table: trips, samples, speed-events, activity, accidents, trouble-codes")
       ->check(CLI::IsMember(CsvTables()));
