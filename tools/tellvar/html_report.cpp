@@ -275,7 +275,7 @@ th{background:var(--band)}table.trips td,table.events td{white-space:nowrap}td.n
 .figures div{background:var(--band);padding:6px 10px;border-radius:4px}
 .figures dt{font-size:.85em;color:var(--muted)}.figures dd{margin:0;font-size:1.25em;font-weight:600}
 .trip-body{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}
-.trip-figures{margin:0;width:260px;display:grid;grid-template-columns:auto 1fr;gap:2px 10px;align-content:start}.trip-figures dt{color:var(--muted)}.trip-figures dd{margin:0;font-weight:600}
+.trip-figures{margin:0;width:290px;display:grid;grid-template-columns:auto 1fr;gap:2px 10px;align-content:start}.trip-figures dt{color:var(--muted)}.trip-figures dd{margin:0;font-weight:600}
 .charts{flex:1 1 760px;min-width:0}
 figure{margin:0 0 12px;overflow-x:auto}
 figcaption{font-size:.85em;color:var(--muted);max-width:760px}
