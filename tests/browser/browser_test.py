@@ -33,14 +33,18 @@ HARD_ACCEL = (0x56, 0xB4, 0xE9)
 LARGE_DAYS, LARGE_SCALE = 172, 10
 
 
-def tool(*args, stdout=None):
-    done = subprocess.run([TOOL, *args], stdout=stdout, stderr=subprocess.PIPE, timeout=300)
+def tool(*args, stdout=None, cwd=None):
+    done = subprocess.run([TOOL, *args], stdout=stdout, stderr=subprocess.PIPE, timeout=300,
+                          cwd=cwd)
     assert done.returncode == 0, done.stderr.decode()
 
 
 def write_report(log, html):
+    # The sample as a user names it from the top of the tree, as the page then shows.
+    top = os.path.dirname(os.path.dirname(os.path.abspath(SAMPLE)))
     with open(html, "wb") as out:
-        tool("report", log, "--format", "html", stdout=out)
+        tool("report", os.path.relpath(os.path.abspath(log), top), "--format", "html",
+             stdout=out, cwd=top)
 
 
 # What the browser's DOM must hold, as the file says it.
