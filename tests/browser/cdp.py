@@ -37,8 +37,10 @@ class Chromium:
                 "--remote-debugging-pipe", f"--window-size={width},{height}"]
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # the sandbox refuses to run as root
+        # Its own messages go to a file: a pipe nobody reads would stall it.
+        self._log = open(os.path.join(self.profile, "chromium.log"), "wb")
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=self._log,
                                         preexec_fn=wire, pass_fds=(3, 4))
         os.close(to_browser_r)
         os.close(from_browser_w)
@@ -63,8 +65,7 @@ class Chromium:
                 os.close(fd)
             except OSError:
                 pass
-        if self.process.stderr:
-            self.process.stderr.close()
+        self._log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):
@@ -83,17 +84,25 @@ class Chromium:
                 continue
             chunk = os.read(self._from_browser, 1 << 20)
             if not chunk:
-                raise BrowserError("the browser closed its pipe")
+                raise BrowserError("the browser closed its pipe: " + self.log_tail())
             self._buffer += chunk
         message, self._buffer = self._buffer.split(b"\0", 1)
         return json.loads(message)
+
+    def log_tail(self):
+        self._log.flush()
+        with open(self._log.name, "rb") as log:
+            return log.read()[-3000:].decode(errors="replace")
 
     def call(self, method, params=None, session=True, timeout=60):
         self._next_id += 1
         request = {"id": self._next_id, "method": method, "params": params or {}}
         if session and self.session:
             request["sessionId"] = self.session
-        os.write(self._to_browser, json.dumps(request).encode() + b"\0")
+        try:
+            os.write(self._to_browser, json.dumps(request).encode() + b"\0")
+        except BrokenPipeError:
+            raise BrowserError(f"{method}: the browser is gone: " + self.log_tail()) from None
         deadline = time.monotonic() + timeout
         while True:
             message = self._read_message(deadline)

@@ -5,6 +5,7 @@ marked once by kind, exact extremes, unit texts on the axes."""
 
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -63,6 +64,17 @@ def channel_charts(doc):
             for n in doc.find_all("svg", cls="chart", data_kind="channel")}
 
 
+def path_points(d):
+    """Absolute points of a path of M and relative l steps."""
+    points, x, y, relative = [], 0.0, 0.0, False
+    for command, dx, dy in re.findall(r"([Ml]?)(-?[\d.]+) (-?[\d.]+)", d):
+        if command:
+            relative = command == "l"
+        x, y = (x + float(dx), y + float(dy)) if relative else (float(dx), float(dy))
+        points.append((round(x, 1), round(y, 1)))
+    return points
+
+
 def y_axis_title(chart):
     axis = next(chart.find_all("g", cls="y"))
     return next(axis.find_all("text", cls="axis-title")).all_text()
@@ -91,8 +103,15 @@ def test_one_chart_per_channel_with_samples_with_exact_extremes(case):
         assert [n.tag for n in chart.children[:2]] == ["title", "desc"]
         if channel["units"] is not None:
             assert y_axis_title(chart).endswith("(" + channel["units"] + ")"), key
-        path = next(chart.find_all("path", cls="series"))
-        assert path.attrs["d"].count("M") + path.attrs["d"].count("L") == points
+        # The line drawn reaches both extremes, to the tenth of a pixel it is written in.
+        drawn = path_points(next(chart.find_all("path", cls="series")).attrs["d"])
+        assert len(drawn) == points
+        frame = next(chart.find_all("rect", cls="frame"))
+        top, height = float(frame.attrs["y"]), float(frame.attrs["height"])
+        y0, y1 = float(chart.attrs["data-y0"]), float(chart.attrs["data-y1"])
+        pixel = lambda v: top + (y1 - v) / (y1 - y0) * height  # noqa: E731
+        assert abs(min(y for _, y in drawn) - pixel(max(values))) <= 0.051, key
+        assert abs(max(y for _, y in drawn) - pixel(min(values))) <= 0.051, key
 
 
 def test_every_speed_event_is_marked_once_by_kind(case):

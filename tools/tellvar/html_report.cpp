@@ -122,10 +122,10 @@ struct Scale {
 
 void OpenChart(std::string* s, const std::string& id, const std::string& kind,
                const std::string& title, const std::string& desc, int height,
-               const std::string& extraAttributes) {
+               const std::string& extraAttributes, int width = kWidth) {
   *s += "<svg class=\"chart\" id=\"" + id + "\" data-kind=\"" + kind + "\" viewBox=\"0 0 " +
-        std::to_string(kWidth) + " " + std::to_string(height) + "\" width=\"" +
-        std::to_string(kWidth) + "\" height=\"" + std::to_string(height) +
+        std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
+        std::to_string(width) + "\" height=\"" + std::to_string(height) +
         "\" role=\"img\" aria-labelledby=\"" + id + "-t " + id + "-d\"" + extraAttributes + ">";
   *s += "<title id=\"" + id + "-t\">" + E(title) + "</title>";
   *s += "<desc id=\"" + id + "-d\">" + E(desc) + "</desc>";
@@ -173,19 +173,48 @@ void Frame(std::string* s, int height) {
         std::to_string(height - kTop - kBottom) + "\"/>";
 }
 
-// The line through a reduced series; a break starts a new subpath.
+// Tenths of a unit as text: "12", "-0.5".
+void AppendTenths(int64_t tenths, std::string* s) {
+  if (tenths < 0) {
+    *s += '-';
+    tenths = -tenths;
+  }
+  *s += std::to_string(tenths / 10);
+  if (tenths % 10 != 0) {
+    *s += '.';
+    *s += static_cast<char>('0' + tenths % 10);
+  }
+}
+
+// The line through a reduced series; a break starts a new subpath. Steps are
+// relative ("l dx dy ...", tenths of a unit, from the rounded previous point
+// so nothing drifts): a column's step is short to write.
 void SeriesPath(std::string* s, const std::vector<ChartPoint>& points, const Scale& x,
                 const Scale& y, const char* colour) {
   *s += "<path class=\"series\" stroke=\"";
   *s += colour;
   *s += "\" d=\"";
-  bool start = true;
-  for (const ChartPoint& p : points) {
-    *s += start || p.breakBefore ? 'M' : 'L';
-    AppendCoordinate(x(p.x), s);
-    *s += ' ';
-    AppendCoordinate(y(p.y), s);
-    start = false;
+  int64_t px = 0, py = 0;
+  bool relative = false;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const ChartPoint& p = points[i];
+    const auto tx = static_cast<int64_t>(std::llround(x(p.x) * 10));
+    const auto ty = static_cast<int64_t>(std::llround(y(p.y) * 10));
+    if (i == 0 || p.breakBefore) {
+      *s += 'M';
+      AppendTenths(tx, s);
+      *s += ' ';
+      AppendTenths(ty, s);
+      relative = false;
+    } else {
+      *s += relative ? ' ' : 'l';
+      AppendTenths(tx - px, s);
+      *s += ' ';
+      AppendTenths(ty - py, s);
+      relative = true;
+    }
+    px = tx;
+    py = ty;
   }
   *s += "\"/>";
   // A point with no neighbour on either side would draw nothing as a line.
@@ -278,6 +307,7 @@ th{background:var(--band)}table.trips td,table.events td{white-space:nowrap}td.n
 .trip-figures{margin:0;width:290px;display:grid;grid-template-columns:auto 1fr;gap:2px 10px;align-content:start}.trip-figures dt{color:var(--muted)}.trip-figures dd{margin:0;font-weight:600}
 .charts{flex:1 1 760px;min-width:0}
 figure{margin:0 0 12px;overflow-x:auto}
+.accident-grid{display:flex;flex-wrap:wrap;gap:0 24px}.accident-grid figure{flex:0 1 600px}
 figcaption{font-size:.85em;color:var(--muted);max-width:760px}
 svg.chart{display:block;max-width:100%;height:auto;font-size:11px;background:#fff}
 svg.chart text{fill:var(--ink)}
@@ -381,7 +411,8 @@ void HtmlWriter::Timeline() {
   auto day = [](int64_t civil) { return civil >= 0 ? civil / 86400 : (civil - 86399) / 86400; };
   constexpr int kLabel = 96;
   constexpr int kRowHeight = 26;
-  constexpr int kTimelineWidth = kWidth - kLabel - kRight;
+  constexpr int kTimelineSvg = 1200;
+  constexpr int kTimelineWidth = kTimelineSvg - kLabel - kRight;
   const Scale x{0, 86400, kLabel, kLabel + kTimelineWidth};
   size_t disconnects = 0, events = 0, activity = 0, placed = 0;
 
@@ -444,7 +475,8 @@ void HtmlWriter::Timeline() {
       " closed by a disconnect, " + std::to_string(events) + " speed events and " +
       std::to_string(activity) + " activity entries marked. Only days with something on them are shown.";
   s_ += "<figure>";
-  OpenChart(&s_, "timeline", "timeline", "Timeline of the trips by day", desc, height, "");
+  OpenChart(&s_, "timeline", "timeline", "Timeline of the trips by day", desc, height, "",
+            kTimelineSvg);
   // Hours of the day along the top.
   s_ += "<g class=\"axis x\">";
   for (int h = 0; h <= 24; h += 3) {
@@ -783,6 +815,7 @@ void HtmlWriter::Accidents() {
     Flush();
     return;
   }
+  s_ += "<div class=\"accident-grid\">\n";
   const std::string& unit = log_.units.velocity;
   constexpr int kAccidentHeight = 200;
   constexpr int kSamples = 20;
@@ -858,7 +891,7 @@ void HtmlWriter::Accidents() {
     s_ += "</svg><figcaption>" + E(desc) + "</figcaption></figure>\n";
     Flush();
   }
-  s_ += "</section>\n";
+  s_ += "</div>\n</section>\n";
   Flush();
 }
 
@@ -944,8 +977,9 @@ var NS="http://www.w3.org/2000/svg",clock=document.body.getAttribute("data-clock
 function two(n){return(n<10?"0":"")+n}
 function hm(t){var d=((t%86400)+86400)%86400,h=Math.floor(d/3600),m=Math.floor(d/60)%60;
 if(clock==="0"){var s=h<12?"AM":"PM";h=h%12;if(h===0)h=12;return h+":"+two(m)+" "+s}return h+":"+two(m)}
-function pts(path){var out=[],re=/([ML])(-?[\d.]+) (-?[\d.]+)/g,m;
-while((m=re.exec(path.getAttribute("d"))))out.push([+m[2],+m[3]]);return out}
+function pts(path){var out=[],re=/([Ml]?)(-?[\d.]+) (-?[\d.]+)/g,m,x=0,y=0,rel=false;
+while((m=re.exec(path.getAttribute("d")))){if(m[1]==="M")rel=false;else if(m[1]==="l")rel=true;
+if(rel){x+=+m[2];y+=+m[3]}else{x=+m[2];y=+m[3]}out.push([x,y])}return out}
 Array.prototype.forEach.call(document.querySelectorAll("svg.chart[data-kind=channel]"),function(svg){
 var line=svg.querySelector("path.series");if(!line)return;var p=null,tip=null,text=null,box=null;
 var fr=svg.querySelector("rect.frame"),x0=+fr.getAttribute("x"),w=+fr.getAttribute("width"),
