@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,10 +56,8 @@ std::string Placeholder(const std::string& text) { return IsPlaceholder(text) ? 
 std::string When(const Stamp& s) { return s.date + " " + s.time; }
 
 std::string Duration(int64_t seconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-  return text;
+  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
 }
 
 int64_t DurationSeconds(const DateTimeFields& d) {
@@ -231,7 +228,6 @@ void SeriesPath(std::string* s, const std::vector<ChartPoint>& points, const Sca
 
 struct EventOnChart {
   int kind;
-  size_t index;   // within the kind, as the SDK numbers the points
   double offset;  // seconds from the trip's start
   double speed;
   std::string time;
@@ -421,7 +417,8 @@ void HtmlWriter::Timeline() {
     if (!IsCivilDate(trip.start.fields)) continue;
     const int64_t start = CivilSeconds(trip.start.fields);
     int64_t end = IsCivilDate(trip.end.fields) ? CivilSeconds(trip.end.fields) : start;
-    if (end < start) end = start;
+    // A damaged end stamp must not lay a bar over years of rows.
+    end = std::min(std::max(end, start), start + 31 * int64_t{86400});
     ++placed;
     const std::string title = "Trip " + std::to_string(t + 1) + ": " + When(trip.start) + " to " +
                               When(trip.end) + ", " +
@@ -520,7 +517,7 @@ void HtmlWriter::Timeline() {
   }
   s_ += "<text class=\"axis-title\" x=\"" + std::to_string(kLabel + kTimelineWidth / 2) + "\" y=\"" +
         std::to_string(height - 8) +
-        "\" text-anchor=\"middle\">local time of day; bars are trips, orange lines disconnects, "
+        "\" text-anchor=\"middle\">local time of day; bars are trips, red-orange lines disconnects, "
         "grey ticks activity entries</text>";
   s_ += "</svg><figcaption>" + E(desc) + "</figcaption>";
   s_ += "</figure>\n";
@@ -784,7 +781,7 @@ void HtmlWriter::TripSection(size_t t) {
       const SpeedPoint& p = trip.speedEvents[k][i];
       const double offset =
           IsCivilDate(p.time.fields) ? static_cast<double>(CivilSeconds(p.time.fields) - t0) : 0;
-      events.push_back({k, i, offset, p.speed, When(p.time)});
+      events.push_back({k, offset, p.speed, When(p.time)});
     }
   }
   std::stable_sort(events.begin(), events.end(),
@@ -1002,6 +999,9 @@ tip.style.display=""});
 svg.addEventListener("mouseleave",function(){if(tip)tip.style.display="none"});
 svg.addEventListener("click",function(){svg.parentNode.classList.toggle("zoom")});
 });
+// A printout holds every trip, collapsed or not.
+window.addEventListener("beforeprint",function(){
+Array.prototype.forEach.call(document.querySelectorAll("details.trip"),function(d){d.open=true})});
 })();
 )";
 
