@@ -564,7 +564,8 @@ void HtmlWriter::EventMarks(const std::vector<EventOnChart>& events, const Scale
     }
     s_ += "<g class=\"ev\" data-kind=\"" + std::string(SpeedEventKindKey(e.kind)) +
           "\"><path fill=\"" + kEventColours[e.kind] + "\" d=\"" +
-          EventShape(e.kind, x(e.offset), y(IsNoData(e.speed) ? y.d0 : e.speed), 6) +
+          EventShape(e.kind, x(std::clamp(e.offset, x.d0, x.d1)),
+                     y(IsNoData(e.speed) ? y.d0 : e.speed), 6) +
           "\"/><title>" + E(title) + "</title></g>";
   }
 }
