@@ -6,6 +6,7 @@ file was written with, and a screenshot shows the charts' colours.
 TV_DOCS_SCREENSHOT=path also writes the sample's screenshot there (the one in
 docs/ is made so)."""
 
+import base64
 import json
 import os
 import shutil
@@ -158,6 +159,10 @@ def test_sample_report_with_scripts_disabled(scratch):
         count = browser.evaluate("document.querySelectorAll('svg.chart path.series').length")
         assert count > 0
         assert browser.evaluate("document.querySelectorAll('.tip').length") == 0
+        # It prints: the charts go to paper as they are.
+        pdf = base64.b64decode(browser.call("Page.printToPDF", {"printBackground": False})["data"])
+        assert pdf.startswith(b"%PDF") and pdf.count(b"/Type /Page") > 3
+        assert browser.problems() == []
 
 
 def test_large_log_report_in_the_browser(scratch):
