@@ -35,6 +35,7 @@ bool TranslateChannels(const int32_t (&codes)[kChannels], const int32_t (&second
 }  // namespace
 
 TVSDK_API TvBool TVSDK_CALL GetConfigInfo(ConfigInfoRecord* config) {
+  if (!config) return false;  // nothing sent, the last result code kept
   return tv::Guarded(false, [&] {
     std::memset(config, 0, kConfigBytesWritten);
     int32_t* pids = config->paramCodes;

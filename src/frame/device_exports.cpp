@@ -17,7 +17,7 @@ namespace {
 // The device writes its serial text into a buffer of ours; the host's needs
 // only the 8 characters of the serial number and a NUL.
 constexpr size_t kSerialWorkBuffer = 100;
-constexpr size_t kSerialLength = 8;
+constexpr size_t kSerialLength = TVSDK_SERIAL_NUMBER_SIZE - 1;
 // GetDateTime's work buffer: the text is discarded, only the stamp matters.
 constexpr size_t kClockWorkBuffer = 12;
 
@@ -41,7 +41,11 @@ bool SendLocalTime(const DateTimeFields& fields, SetTime setTime) {
 
 }  // namespace
 
+// A null host pointer fails before the device is asked: nothing is sent and
+// the last result code keeps its value, as for any argument that does not
+// translate.
 TVSDK_API TvBool TVSDK_CALL GetSerialNumber(char* serial) {
+  if (!serial) return false;
   char text[kSerialWorkBuffer] = {};
   uint32_t stamp = 0;
   if (!tv::KeepResult(tv::Device().TellvarGetSerialNumberAndTime(text, &stamp))) return false;
@@ -51,6 +55,7 @@ TVSDK_API TvBool TVSDK_CALL GetSerialNumber(char* serial) {
 }
 
 TVSDK_API TvBool TVSDK_CALL GetDateTime(DateTimeFields* fields) {
+  if (!fields) return false;
   char text[kClockWorkBuffer] = {};
   uint32_t stamp = 0;
   if (!tv::KeepResult(tv::Device().TellvarGetSerialNumberAndTime(text, &stamp))) return false;
@@ -70,6 +75,7 @@ TVSDK_API TvBool TVSDK_CALL GetDateTime(DateTimeFields* fields) {
 }
 
 TVSDK_API TvBool TVSDK_CALL SetDateTime(const DateTimeFields* fields) {
+  if (!fields) return false;
   return tv::Guarded(false, [&] {
     return SendLocalTime(*fields, tv::Device().TellvarSetTime);
   });
@@ -84,6 +90,7 @@ TVSDK_API TvBool TVSDK_CALL SetProgressiveDateTime(int32_t year, int32_t month, 
 }
 
 TVSDK_API TvBool TVSDK_CALL GetTellvarVersionInfo(IdentityRecord* identity) {
+  if (!identity) return false;
   identity->identityText1[0] = '\0';
   identity->identityText2[0] = '\0';
   identity->identityValue1 = 0;

@@ -14,9 +14,14 @@ void CopyText(char* destination, const char* text) {
 
 }  // namespace
 
-TVSDK_API void TVSDK_CALL GetLastResultCode(int32_t* code) { *code = tv::LastResultCode(); }
+// A null pointer from the host writes nothing and calls nothing, here as in
+// every export.
+TVSDK_API void TVSDK_CALL GetLastResultCode(int32_t* code) {
+  if (code) *code = tv::LastResultCode();
+}
 
 TVSDK_API void TVSDK_CALL GetLastResultCodeStr(char* text) {
+  if (!text) return;
   CopyText(text, tv::Device().TellvarResultDescription(tv::LastResultCode()));
 }
 
@@ -42,6 +47,7 @@ TVSDK_API TvBool TVSDK_CALL CloseCommPort(void) {
 }
 
 TVSDK_API char* TVSDK_CALL GetPortName(char* name) {
+  if (!name) return name;
   CopyText(name, tv::Device().TellvarPortName());
   return name;
 }

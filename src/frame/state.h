@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "TellvarSDK.h"
+
 namespace tv {
 
 class TripStore;
@@ -12,7 +14,7 @@ class ActivityStore;
 class AccidentStore;
 class DiagnosticStore;
 
-constexpr int32_t kInitialResultCode = -32768;
+constexpr int32_t kInitialResultCode = TVSDK_RESULT_NONE;
 
 int32_t LastResultCode();
 void SetLastResultCode(int32_t code);

@@ -18,6 +18,8 @@ constexpr char kCommentsPath[] = "\\StringFileInfo\\040904b0\\Comments";
 }  // namespace
 
 TVSDK_API void TVSDK_CALL GetSDKVersion(char* version, char* date) {
+  // Either pointer null: neither buffer is written.
+  if (!version || !date) return;
   tv::GuardedVoid([&] {
     char fileName[kWorkTextLimit];
     tv::platform::LoadResourceString(kFileNameStringId, fileName, kWorkTextLimit);
@@ -35,7 +37,7 @@ TVSDK_API void TVSDK_CALL GetSDKVersion(char* version, char* date) {
 TVSDK_API void TVSDK_CALL GetSDKVersionComment(char* text, int32_t length) {
   tv::GuardedVoid([&] {
     // A negative length would place the NUL before the host's buffer.
-    if (length < 0) return;
+    if (!text || length < 0) return;
     std::string value;
     if (!tv::platform::QueryOwnVersionString(kCommentsPath, &value)) return;
     std::strncpy(text, value.c_str(), static_cast<size_t>(length));

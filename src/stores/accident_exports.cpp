@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint8_t kMissingSample = 255;
-constexpr int32_t kSampleCount = 20;
+constexpr int32_t kSampleCount = TVSDK_ACCIDENT_SPEED_COUNT;
 
 // Highest present sample, in km/h; 0 when every sample is missing.
 int32_t MaxSample(const AccidentLogRecord& record) {
@@ -35,7 +35,7 @@ TVSDK_API int32_t TVSDK_CALL GetNumAccidentRecs(void) { return tv::Accidents().C
 TVSDK_API TvBool TVSDK_CALL GetAccidentRecord(int32_t index, AccidentRecord* record) {
   return tv::Guarded<TvBool>(0, [&]() -> TvBool {
     const AccidentLogRecord* accident = tv::Accidents().RecordAt(index);
-    if (accident == nullptr) return 0;
+    if (accident == nullptr || record == nullptr) return 0;
     record->maxSpeed = tv::ConvertVelocity(MaxSample(*accident));
     record->dateTime = tv::TimeToDateTimeFields(accident->timeStamp);
     for (int32_t k = 0; k < kSampleCount; ++k) {

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "TellvarSDK.h"
+
 namespace tv {
 
-constexpr double kNoDataValue = -32768.0;
-constexpr int32_t kFuelSystemStatusCode = 11;
+constexpr double kNoDataValue = TVSDK_NO_DATA_VALUE;
+constexpr int32_t kFuelSystemStatusCode = TVSDK_PARAM_FUEL_SYSTEM_STATUS;
 
 int32_t ParameterCodeFromPid(uint32_t pid);       // -1 when unknown
 int32_t PidFromParameterCode(int32_t code);       // -1 outside 0..24

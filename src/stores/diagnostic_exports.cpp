@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kNoText[] = "-----";
+constexpr char kNoText[] = TVSDK_NO_TEXT;
 
 void WriteNoText(char* buffer) { std::memcpy(buffer, kNoText, sizeof kNoText); }
 
@@ -47,7 +47,7 @@ TVSDK_API int32_t TVSDK_CALL GetNumDiagnosticRecs(void) { return tv::Diagnostics
 
 TVSDK_API TvBool TVSDK_CALL GetTroubleCode(int32_t index, uint32_t* code) {
   uint32_t number = 0;
-  if (!tv::Diagnostics().TroubleCodeAt(index, nullptr, &number)) return 0;
+  if (!code || !tv::Diagnostics().TroubleCodeAt(index, nullptr, &number)) return 0;
   *code = number;
   return 1;
 }
@@ -55,12 +55,13 @@ TVSDK_API TvBool TVSDK_CALL GetTroubleCode(int32_t index, uint32_t* code) {
 TVSDK_API TvBool TVSDK_CALL GetTroubleCodeStr(int32_t index, char* text) {
   return tv::Guarded<TvBool>(0, [&]() -> TvBool {
     uint32_t number = 0;
-    if (!tv::Diagnostics().TroubleCodeAt(index, nullptr, &number)) return 0;
+    if (!text || !tv::Diagnostics().TroubleCodeAt(index, nullptr, &number)) return 0;
     return tv::LoadTroubleCodeText(number, text) ? 1 : 0;
   });
 }
 
 TVSDK_API char* TVSDK_CALL GetDiagnosticDescription(int32_t index, char* text) {
+  if (!text) return text;
   WriteNoText(text);
   tv::GuardedVoid([&] {
     uint32_t number = 0;
@@ -76,7 +77,7 @@ TVSDK_API TvBool TVSDK_CALL GetDiagnosticRecord(int32_t index, DiagnosticRecord*
     const tv::DiagnosticStore& store = tv::Diagnostics();
     uint32_t stamp = 0;
     uint32_t number = 0;
-    if (!store.TroubleCodeAt(index, &stamp, &number)) return 0;
+    if (!record || !store.TroubleCodeAt(index, &stamp, &number)) return 0;
 
     WriteNoText(record->description);
     WriteNoText(record->fuelSystem1Status);

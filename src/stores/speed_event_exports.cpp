@@ -36,7 +36,7 @@ uint32_t StampOf(double t) {
 
 TvBool ReadPoint(SpeedEventKind kind, int32_t tripIndex, int32_t index, SpeedRecord* record) {
   const SpeedEventSeries* series = SeriesOf(kind, tripIndex);
-  if (!series || index < 0 || index >= static_cast<int32_t>(series->pointSpeeds.size())) return 0;
+  if (!record || !series || index < 0 || index >= static_cast<int32_t>(series->pointSpeeds.size())) return 0;
   // The point sits on the channel-0 sample grid: after the samples that preceded it.
   const double t = static_cast<double>(series->slotIndexes[index]) * series->slotStep +
                    static_cast<double>(series->tripStartTime);

@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr char kPlaceholder[] = "-----";
-constexpr int32_t kNameLimit = 100;
+constexpr char kPlaceholder[] = TVSDK_NO_TEXT;
+constexpr int32_t kNameLimit = TVSDK_CHANNEL_NAME_SIZE;
 constexpr uint32_t kFuelSystemStatusNameId = 24;
 constexpr uint32_t kParameterNameIdBase = 13;
-constexpr int32_t kMaxParameterCode = 24;
+constexpr int32_t kMaxParameterCode = TVSDK_PARAM_LAST;
 // Minutes per second and hours per minute, written as the decimal the
 // distance has always been computed with.
 constexpr double kPerSixty = 0.016666666666666666;
@@ -52,7 +52,7 @@ TVSDK_API int32_t TVSDK_CALL GetNumTripRecs(void) { return Store().GetNumRecs();
 
 TVSDK_API TvBool TVSDK_CALL GetTripRecord(int32_t tripIndex, TripRecord* trip) {
   return tv::Guarded<TvBool>(0, [&]() -> TvBool {
-    if (!ValidTrip(tripIndex)) return 0;
+    if (!trip || !ValidTrip(tripIndex)) return 0;
     TripRecord copy = Store().Trips()[tripIndex];
     const std::vector<SampleRecord>& speeds = Store().ChannelSets()[tripIndex].channels[0];
 
@@ -92,7 +92,7 @@ TVSDK_API int32_t TVSDK_CALL GetNumTripSamples(int32_t tripIndex, int32_t channe
 TVSDK_API TvBool TVSDK_CALL GetSampleRecord(int32_t tripIndex, int32_t channel,
                                             int32_t sampleIndex, SampleRecord* sample) {
   const std::vector<SampleRecord>* samples = ChannelOf(tripIndex, channel);
-  if (!samples || sampleIndex < 0 || sampleIndex >= static_cast<int32_t>(samples->size())) {
+  if (!sample || !samples || sampleIndex < 0 || sampleIndex >= static_cast<int32_t>(samples->size())) {
     return 0;
   }
   SampleRecord copy = (*samples)[sampleIndex];
@@ -110,6 +110,7 @@ TVSDK_API int32_t TVSDK_CALL GetParameterCode(int32_t tripIndex, int32_t channel
 // Named from the channel's first sample, so a channel without samples has no name.
 TVSDK_API char* TVSDK_CALL GetParameterNameByIndex(int32_t tripIndex, int32_t channel,
                                                    char* name) {
+  if (!name) return name;
   std::strcpy(name, kPlaceholder);
   const std::vector<SampleRecord>* samples = ChannelOf(tripIndex, channel);
   if (!samples || samples->empty()) return name;
@@ -134,6 +135,7 @@ TVSDK_API char* TVSDK_CALL GetParameterNameByIndex(int32_t tripIndex, int32_t ch
 // The unit comes from the trip's channel configuration, not from a sample.
 TVSDK_API char* TVSDK_CALL GetParameterUnitsByIndex(int32_t tripIndex, int32_t channel,
                                                     char* units) {
+  if (!units) return units;
   std::strcpy(units, kPlaceholder);
   if (!ValidTrip(tripIndex) || !ValidChannel(channel)) return units;
   // Codes 0 and -1 leave the placeholder: that export writes nothing for them.

@@ -19,7 +19,7 @@ enum class SpeedEventKind : uint32_t {
   kExtremeAccel = 14,
 };
 
-constexpr int32_t kChannelCount = 5;
+constexpr int32_t kChannelCount = TVSDK_CHANNEL_COUNT;
 
 // Samples of one trip, contiguous per channel and in arrival order. Values
 // are raw (after the adjustments made on arrival); every read scales a copy.

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr size_t kTimeTextSize = 9;
-constexpr size_t kDateTextSize = 11;
+constexpr size_t kTimeTextSize = TVSDK_TIME_TEXT_SIZE;
+constexpr size_t kDateTextSize = TVSDK_DATE_TEXT_SIZE;
 
 }  // namespace
 
@@ -16,7 +16,7 @@ TVSDK_API char* TVSDK_CALL GetTimeStr(const DateTimeFields* fields, char* text, 
   if (!fields || !text) return text;
   const int32_t minute = fields->minute;
   int32_t hour = fields->hour;
-  if (clock != 0) {
+  if (clock != TVSDK_CLOCK_12_HOUR) {
     if (hour == 24) {
       std::snprintf(text, kTimeTextSize, "00:%02d", minute);
     } else {
@@ -42,10 +42,10 @@ TVSDK_API char* TVSDK_CALL GetTimeStr(const DateTimeFields* fields, char* text, 
 TVSDK_API char* TVSDK_CALL GetDateStr(const DateTimeFields* fields, char* text, int32_t order) {
   if (!fields || !text) return text;
   switch (order) {
-    case 3:
+    case TVSDK_DATE_DAY_MONTH_YEAR:
       std::snprintf(text, kDateTextSize, "%02d/%02d/%4d", fields->day, fields->month, fields->year);
       break;
-    case 4:
+    case TVSDK_DATE_YEAR_MONTH_DAY:
       std::snprintf(text, kDateTextSize, "%4d/%02d/%02d", fields->year, fields->month, fields->day);
       break;
     default:

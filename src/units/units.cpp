@@ -108,7 +108,9 @@ int32_t UnitSelection(UnitCategory category) { return g_selections[Index(categor
 void SetUnitSelection(UnitCategory category, int32_t unit) { g_selections[Index(category)] = unit; }
 
 void ApplyUnitPreset(int32_t preset) {
-  if (preset < 0 || preset > 2) return;
+  static_assert(TVSDK_PRESET_SI == 0 && TVSDK_PRESET_METRIC == 1 && TVSDK_PRESET_US == 2,
+                "presets index CategoryInfo::presets");
+  if (preset < TVSDK_PRESET_SI || preset > TVSDK_PRESET_US) return;
   for (int i = 0; i < kUnitCategoryCount; ++i) g_selections[i] = kCategories[i].presets[preset];
 }
 

@@ -83,6 +83,14 @@ TEST(Exports, VersionAndStringsComeFromTheShippedModule) {
   char unit[20] = {};
   TV_RESOLVE(GetTempUnitStr, 4)(unit);
   EXPECT_EQ(std::string(unit), std::string("\xB0" "C"));
+  // The high bytes again through the other two ways a host meets them; the
+  // locale runs of this test check them under other code pages.
+  TV_RESOLVE(SetAccelerationUnit, 4)(17);
+  TV_RESOLVE(GetAccelerationUnitStr, 4)(unit);
+  EXPECT_EQ(std::string(unit), std::string("ft/s\xB2"));
+  TV_RESOLVE(SetAccelerationUnit, 4)(15);
+  TV_RESOLVE(GetParameterUnits, 8)(8, unit);
+  EXPECT_EQ(std::string(unit), std::string("\xB0" "C"));
 }
 
 // Calls every export once with harmless arguments (the port is closed, so

@@ -49,15 +49,31 @@ int64_t Win32Read(FileHandle* file, void* buffer, size_t capacity) {
 
 void Win32Close(FileHandle* file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
+// Every text the library hands out is Windows-1252.
+constexpr UINT kTextCodePage = 1252;
+
 constexpr FileOps kSystemFiles = {&Win32Open, &Win32Size, &Win32Read, &Win32Close};
 
 }  // namespace
 
+// The table is stored as UTF-16. Converting it to Windows-1252 here, rather
+// than through LoadStringA and the host's ANSI code page, gives every host the
+// same bytes (0xB0, 0xB2) whatever its language. Same cut as LoadStringA: at
+// most limit - 1 characters and a NUL.
 int32_t LoadResourceString(uint32_t id, char* buffer, int32_t limit) {
   if (limit <= 0) return 0;
-  const int copied = LoadStringA(OwnModule(), id, buffer, limit);
-  if (copied <= 0) buffer[0] = '\0';
-  return copied > 0 ? copied : 0;
+  buffer[0] = '\0';
+  const wchar_t* text = nullptr;
+  // A zero buffer length asks for a read-only pointer into the resource.
+  const int length = LoadStringW(OwnModule(), id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return 0;
+  const int units = length < limit - 1 ? length : limit - 1;
+  if (units == 0) return 0;
+  const int copied =
+      WideCharToMultiByte(kTextCodePage, 0, text, units, buffer, limit - 1, nullptr, nullptr);
+  if (copied <= 0) return 0;
+  buffer[copied] = '\0';
+  return copied;
 }
 
 bool QueryOwnVersionString(const char* path, std::string* value) {
