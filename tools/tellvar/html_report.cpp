@@ -399,18 +399,35 @@ void HtmlWriter::Overview() {
 
 // One row per day with something on it: trips as bars over the hours of the
 // day, disconnects at a bar's end, events above, activity entries below.
+// Rows are drawn in their own coordinates, each moved to its place.
 void HtmlWriter::Timeline() {
   struct Row {
     std::string bars, marks;
   };
-  std::map<int64_t, Row> days;
   auto day = [](int64_t civil) { return civil >= 0 ? civil / 86400 : (civil - 86399) / 86400; };
+  std::map<int64_t, Row> days;
   constexpr int kLabel = 96;
-  constexpr int kRowHeight = 26;
   constexpr int kTimelineSvg = 1200;
   constexpr int kTimelineWidth = kTimelineSvg - kLabel - kRight;
   const Scale x{0, 86400, kLabel, kLabel + kTimelineWidth};
   size_t disconnects = 0, events = 0, activity = 0, placed = 0;
+
+  // Months of driving stay a page or two tall: many days, thinner rows.
+  std::vector<int64_t> spans;
+  for (const Trip& trip : log_.trips) {
+    if (IsCivilDate(trip.start.fields)) spans.push_back(day(CivilSeconds(trip.start.fields)));
+  }
+  for (const Activity& a : log_.activity) {
+    if (IsCivilDate(a.time.fields)) spans.push_back(day(CivilSeconds(a.time.fields)));
+  }
+  std::sort(spans.begin(), spans.end());
+  const bool compact = std::unique(spans.begin(), spans.end()) - spans.begin() > 40;
+  spans = {};
+  struct Layout {
+    int row, band, barY, barHeight, markY, markSize, tickY0, tickY1, labelY;
+  };
+  const Layout L = compact ? Layout{15, 13, 4, 7, 3, 3, 10, 14, 11}
+                           : Layout{26, 20, 8, 10, 4, 4, 19, 25, 17};
 
   for (size_t t = 0; t < log_.trips.size(); ++t) {
     const Trip& trip = log_.trips[t];
@@ -422,7 +439,7 @@ void HtmlWriter::Timeline() {
     ++placed;
     const std::string title = "Trip " + std::to_string(t + 1) + ": " + When(trip.start) + " to " +
                               When(trip.end) + ", " +
-                              FixedNumber(trip.record.distance, 2) + " " + log_.units.distance +
+                              WithUnit(trip.record.distance, 2, log_.units.distance) +
                               (trip.record.disconnected ? ", closed by a disconnect" : "");
     for (int64_t d = day(start); d <= day(end); ++d) {
       const double from = static_cast<double>(std::max(start, d * 86400) - d * 86400);
@@ -430,28 +447,31 @@ void HtmlWriter::Timeline() {
       const double px = x(from);
       const double width = std::max(2.0, x(to) - px);
       days[d].bars += "<a href=\"#trip-" + std::to_string(t + 1) + "\"><rect class=\"bar\" x=\"" +
-                      Coord(px) + "\" y=\"@8\" width=\"" + Coord(width) +
-                      "\" height=\"10\"><title>" + E(title) + "</title></rect></a>";
+                      Coord(px) + "\" y=\"" + std::to_string(L.barY) + "\" width=\"" +
+                      Coord(width) + "\" height=\"" + std::to_string(L.barHeight) +
+                      "\"><title>" + E(title) + "</title></rect></a>";
     }
     if (trip.record.disconnected) {
       ++disconnects;
       const std::string px = Coord(x(static_cast<double>(end - day(end) * 86400)));
       days[day(end)].marks += "<line class=\"tl-disconnect\" x1=\"" + px + "\" x2=\"" + px +
-                              "\" y1=\"@4\" y2=\"@22\"><title>Trip " + std::to_string(t + 1) +
-                              " closed by a disconnect at " + E(When(trip.end)) + "</title></line>";
+                              "\" y1=\"" + std::to_string(L.markY) + "\" y2=\"" +
+                              std::to_string(L.tickY1 - 3) + "\"><title>Trip " +
+                              std::to_string(t + 1) + " closed by a disconnect at " +
+                              E(When(trip.end)) + "</title></line>";
     }
     for (int k = 0; k < kSpeedEventKinds; ++k) {
       for (const SpeedPoint& p : trip.speedEvents[k]) {
         if (!IsCivilDate(p.time.fields)) continue;
         const int64_t at = CivilSeconds(p.time.fields);
         ++events;
-        days[day(at)].marks += "<path class=\"tl-ev\" data-kind=\"" +
-                               std::string(SpeedEventKindKey(k)) + "\" fill=\"" + kEventColours[k] +
-                               "\" d=\"" + EventShape(k, x(static_cast<double>(at - day(at) * 86400)), 0, 4) +
-                               "\" transform=\"translate(0 @4)\"><title>" +
-                               SpeedEventKindLabel(k) + ", trip " + std::to_string(t + 1) + ", " +
-                               E(When(p.time)) + ": " + E(WithUnit(p.speed, 1, log_.units.velocity)) +
-                               "</title></path>";
+        days[day(at)].marks +=
+            "<path class=\"tl-ev\" data-kind=\"" + std::string(SpeedEventKindKey(k)) +
+            "\" fill=\"" + kEventColours[k] + "\" d=\"" +
+            EventShape(k, x(static_cast<double>(at - day(at) * 86400)), L.markY, L.markSize) +
+            "\"><title>" + SpeedEventKindLabel(k) + ", trip " + std::to_string(t + 1) + ", " +
+            E(When(p.time)) + ": " + E(WithUnit(p.speed, 1, log_.units.velocity)) +
+            "</title></path>";
       }
     }
   }
@@ -461,11 +481,12 @@ void HtmlWriter::Timeline() {
     ++activity;
     const std::string px = Coord(x(static_cast<double>(at - day(at) * 86400)));
     days[day(at)].marks += "<line class=\"tl-activity\" x1=\"" + px + "\" x2=\"" + px +
-                           "\" y1=\"@19\" y2=\"@25\"><title>" + E(When(a.time)) + ": " +
+                           "\" y1=\"" + std::to_string(L.tickY0) + "\" y2=\"" +
+                           std::to_string(L.tickY1) + "\"><title>" + E(When(a.time)) + ": " +
                            E(a.description) + " (" + std::to_string(a.code) + ")</title></line>";
   }
 
-  const int height = 22 + static_cast<int>(days.size()) * kRowHeight + 30;
+  const int height = 22 + static_cast<int>(days.size()) * L.row + 30;
   const std::string desc =
       std::to_string(placed) + " trips over " + std::to_string(days.size()) +
       " days with trips or activity; " + std::to_string(disconnects) +
@@ -487,38 +508,21 @@ void HtmlWriter::Timeline() {
   s_ += "</g>";
   int row = 0;
   for (auto& [d, content] : days) {
-    const int top = 22 + row * kRowHeight;
-    auto place = [top](std::string text) {
-      // Rows are laid out once their day is known: "@N" is N units below the row's top.
-      std::string out;
-      out.reserve(text.size());
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '@') {
-          size_t j = i + 1;
-          int value = 0;
-          while (j < text.size() && text[j] >= '0' && text[j] <= '9') value = value * 10 + (text[j++] - '0');
-          out += std::to_string(top + value);
-          i = j - 1;
-        } else {
-          out += text[i];
-        }
-      }
-      return out;
-    };
-    s_ += "<g class=\"day\"><rect class=\"bar-day\" x=\"" + std::to_string(kLabel) + "\" y=\"" +
-          std::to_string(top + 3) + "\" width=\"" + std::to_string(kTimelineWidth) +
-          "\" height=\"20\"/><text x=\"" + std::to_string(kLabel - 8) + "\" y=\"" +
-          std::to_string(top + 17) + "\" text-anchor=\"end\">" + E(DateLabel(d * 86400, style_)) +
-          "</text>";
-    s_ += place(content.bars) + place(content.marks) + "</g>";
+    s_ += "<g class=\"day\" transform=\"translate(0 " + std::to_string(22 + row * L.row) +
+          ")\"><rect class=\"bar-day\" x=\"" + std::to_string(kLabel) + "\" y=\"" +
+          std::to_string((L.row - L.band) / 2) + "\" width=\"" + std::to_string(kTimelineWidth) +
+          "\" height=\"" + std::to_string(L.band) + "\"/><text x=\"" + std::to_string(kLabel - 8) +
+          "\" y=\"" + std::to_string(L.labelY) + "\" text-anchor=\"end\"" +
+          (compact ? " font-size=\"10\"" : "") + ">" + E(DateLabel(d * 86400, style_)) + "</text>";
+    s_ += content.bars + content.marks + "</g>";
     content = Row{};
     ++row;
     if (s_.size() > (1 << 16)) Flush();
   }
   s_ += "<text class=\"axis-title\" x=\"" + std::to_string(kLabel + kTimelineWidth / 2) + "\" y=\"" +
         std::to_string(height - 8) +
-        "\" text-anchor=\"middle\">local time of day; bars are trips, red-orange lines disconnects, "
-        "grey ticks activity entries</text>";
+        "\" text-anchor=\"middle\">local time of day; bars are trips, red-orange lines "
+        "disconnects, grey ticks activity entries</text>";
   s_ += "</svg><figcaption>" + E(desc) + "</figcaption>";
   s_ += "</figure>\n";
   Legend();
