@@ -239,10 +239,28 @@ struct EventOnChart {
   throw ToolError("the SDK refused to give " + what + " that its count includes; the report was not finished");
 }
 
+// The log's records by index: the one place that says where they come from.
+// The writer asks again for a record each time it needs one, and keeps none.
+class Records {
+ public:
+  explicit Records(const Log& log) : log_(log) {}
+  size_t trips() const { return log_.trips.size(); }
+  const Trip& trip(size_t i) const { return log_.trips[i]; }
+  size_t activity() const { return log_.activity.size(); }
+  const Activity& activity(size_t i) const { return log_.activity[i]; }
+  size_t accidents() const { return log_.accidents.size(); }
+  const Accident& accident(size_t i) const { return log_.accidents[i]; }
+  size_t troubleCodes() const { return log_.troubleCodes.size(); }
+  const TroubleCode& troubleCode(size_t i) const { return log_.troubleCodes[i]; }
+
+ private:
+  const Log& log_;
+};
+
 class HtmlWriter {
  public:
   HtmlWriter(const Log& log, const DateStyle& style, OutputBuffer* out)
-      : log_(log), style_(style), out_(out) {}
+      : log_(log), records_(log), style_(style), out_(out) {}
 
   void Write();
 
@@ -256,8 +274,9 @@ class HtmlWriter {
   void Timeline();
   void TripsTable();
   void TripSection(size_t t);
-  void ChannelChart(size_t t, int c, std::vector<EventOnChart>* events, bool speedChannel);
-  void EventsOnlyChart(size_t t, std::vector<EventOnChart>* events);
+  void ChannelChart(const Trip& trip, size_t t, int c, std::vector<EventOnChart>* events,
+                    bool speedChannel);
+  void EventsOnlyChart(const Trip& trip, size_t t, std::vector<EventOnChart>* events);
   void EventMarks(const std::vector<EventOnChart>& events, const Scale& x, const Scale& y,
                   const std::string& unit);
   void EventTable(const std::vector<EventOnChart>& events);
@@ -267,16 +286,16 @@ class HtmlWriter {
   void Legend();
   void Script();
 
-  int SpeedChannel(size_t t) const;
+  static int SpeedChannel(const Trip& trip, size_t t);
 
   const Log& log_;
+  Records records_;
   const DateStyle& style_;
   OutputBuffer* out_;
   std::string s_;  // the part being written; flushed at least once per chart
 };
 
-int HtmlWriter::SpeedChannel(size_t t) const {
-  const Trip& trip = log_.trips[t];
+int HtmlWriter::SpeedChannel(const Trip& trip, size_t t) {
   for (int c = 0; c < 5; ++c) {
     if (trip.channels[c].sampleCode == 1 && GetNumTripSamples(static_cast<int32_t>(t), c) > 0) {
       return c;
@@ -364,7 +383,8 @@ void HtmlWriter::Overview() {
   double maxSpeed = 0;
   bool anySpeed = false;
   uint64_t counts[kSpeedEventKinds] = {};
-  for (const Trip& trip : log_.trips) {
+  for (size_t t = 0; t < records_.trips(); ++t) {
+    const Trip& trip = records_.trip(t);
     seconds += DurationSeconds(trip.record.duration);
     if (!IsNoData(trip.record.distance)) distance += trip.record.distance;
     if (!IsNoData(trip.record.maxSpeed) && (!anySpeed || trip.record.maxSpeed > maxSpeed)) {
@@ -380,16 +400,16 @@ void HtmlWriter::Overview() {
   auto figure = [&](const std::string& label, const std::string& value) {
     s_ += "<div><dt>" + E(label) + "</dt><dd>" + E(value) + "</dd></div>";
   };
-  figure("Trips", std::to_string(log_.trips.size()));
+  figure("Trips", std::to_string(records_.trips()));
   figure("Total distance", FixedNumber(distance, 2) + " " + log_.units.distance);
   figure("Driving time", Duration(seconds));
   figure("Maximum speed", anySpeed ? FixedNumber(maxSpeed, 1) + " " + log_.units.velocity : "-");
   for (int k = 0; k < kSpeedEventKinds; ++k) {
     figure(std::string(SpeedEventKindLabel(k)) + "s", std::to_string(counts[k]));
   }
-  figure("Accidents", std::to_string(log_.accidents.size()));
-  figure("Trouble codes", std::to_string(log_.troubleCodes.size()));
-  figure("Activity entries", std::to_string(log_.activity.size()));
+  figure("Accidents", std::to_string(records_.accidents()));
+  figure("Trouble codes", std::to_string(records_.troubleCodes()));
+  figure("Activity entries", std::to_string(records_.activity()));
   s_ += "</dl>\n";
   Flush();
   Timeline();
@@ -414,10 +434,12 @@ void HtmlWriter::Timeline() {
 
   // Months of driving stay a page or two tall: many days, thinner rows.
   std::vector<int64_t> spans;
-  for (const Trip& trip : log_.trips) {
+  for (size_t t = 0; t < records_.trips(); ++t) {
+    const Trip& trip = records_.trip(t);
     if (IsCivilDate(trip.start.fields)) spans.push_back(day(CivilSeconds(trip.start.fields)));
   }
-  for (const Activity& a : log_.activity) {
+  for (size_t i = 0; i < records_.activity(); ++i) {
+    const Activity& a = records_.activity(i);
     if (IsCivilDate(a.time.fields)) spans.push_back(day(CivilSeconds(a.time.fields)));
   }
   std::sort(spans.begin(), spans.end());
@@ -429,8 +451,8 @@ void HtmlWriter::Timeline() {
   const Layout L = compact ? Layout{15, 13, 4, 7, 3, 3, 10, 14, 11}
                            : Layout{26, 20, 8, 10, 4, 4, 19, 25, 17};
 
-  for (size_t t = 0; t < log_.trips.size(); ++t) {
-    const Trip& trip = log_.trips[t];
+  for (size_t t = 0; t < records_.trips(); ++t) {
+    const Trip& trip = records_.trip(t);
     if (!IsCivilDate(trip.start.fields)) continue;
     const int64_t start = CivilSeconds(trip.start.fields);
     int64_t end = IsCivilDate(trip.end.fields) ? CivilSeconds(trip.end.fields) : start;
@@ -475,7 +497,8 @@ void HtmlWriter::Timeline() {
       }
     }
   }
-  for (const Activity& a : log_.activity) {
+  for (size_t i = 0; i < records_.activity(); ++i) {
+    const Activity& a = records_.activity(i);
     if (!IsCivilDate(a.time.fields)) continue;
     const int64_t at = CivilSeconds(a.time.fields);
     ++activity;
@@ -537,11 +560,12 @@ void HtmlWriter::TripsTable() {
     s_ += "<th class=\"n\">" + std::string(SpeedEventKindLabel(k)) + "s</th>";
   }
   s_ += "<th>Disconnected</th></tr></thead><tbody>\n";
-  for (size_t t = 0; t < log_.trips.size(); ++t) {
-    const TripRecord& r = log_.trips[t].record;
+  for (size_t t = 0; t < records_.trips(); ++t) {
+    const Trip& trip = records_.trip(t);
+    const TripRecord& r = trip.record;
     s_ += "<tr><td class=\"n\"><a href=\"#trip-" + std::to_string(t + 1) + "\">" +
-          std::to_string(t + 1) + "</a></td><td>" + E(When(log_.trips[t].start)) + "</td><td>" +
-          E(When(log_.trips[t].end)) + "</td><td class=\"n\">" +
+          std::to_string(t + 1) + "</a></td><td>" + E(When(trip.start)) + "</td><td>" +
+          E(When(trip.end)) + "</td><td class=\"n\">" +
           Duration(DurationSeconds(r.duration)) + "</td><td class=\"n\">" +
           E(WithUnit(r.distance, 2, log_.units.distance)) + "</td><td class=\"n\">" +
           E(WithUnit(r.maxSpeed, 1, log_.units.velocity)) + "</td><td class=\"n\">" +
@@ -590,9 +614,8 @@ void HtmlWriter::EventTable(const std::vector<EventOnChart>& events) {
   s_ += "</tbody></table>\n";
 }
 
-void HtmlWriter::ChannelChart(size_t t, int c, std::vector<EventOnChart>* events,
+void HtmlWriter::ChannelChart(const Trip& trip, size_t t, int c, std::vector<EventOnChart>* events,
                               bool speedChannel) {
-  const Trip& trip = log_.trips[t];
   const Channel& channel = trip.channels[c];
   const auto trip32 = static_cast<int32_t>(t);
   const int32_t count = GetNumTripSamples(trip32, c);
@@ -717,8 +740,7 @@ void HtmlWriter::ChannelChart(size_t t, int c, std::vector<EventOnChart>* events
 }
 
 // A trip whose speed is not sampled still shows its events, by time and speed.
-void HtmlWriter::EventsOnlyChart(size_t t, std::vector<EventOnChart>* events) {
-  const Trip& trip = log_.trips[t];
+void HtmlWriter::EventsOnlyChart(const Trip& trip, size_t t, std::vector<EventOnChart>* events) {
   const int64_t t0 = CivilSeconds(trip.start.fields);
   const int64_t span = std::max<int64_t>(DurationSeconds(trip.record.duration), 1);
   double low = 0, high = 1;
@@ -749,7 +771,7 @@ void HtmlWriter::EventsOnlyChart(size_t t, std::vector<EventOnChart>* events) {
 }
 
 void HtmlWriter::TripSection(size_t t) {
-  const Trip& trip = log_.trips[t];
+  const Trip& trip = records_.trip(t);
   const TripRecord& r = trip.record;
   const std::string number = std::to_string(t + 1);
   const bool collapsed = t >= kHtmlFirstPageTrips;
@@ -792,14 +814,14 @@ void HtmlWriter::TripSection(size_t t) {
   std::stable_sort(events.begin(), events.end(),
                    [](const EventOnChart& a, const EventOnChart& b) { return a.offset < b.offset; });
 
-  const int speed = SpeedChannel(t);
+  const int speed = SpeedChannel(trip, t);
   bool anyChart = false;
   for (int c = 0; c < 5; ++c) {
     if (GetNumTripSamples(static_cast<int32_t>(t), c) <= 0) continue;
-    ChannelChart(t, c, &events, c == speed);
+    ChannelChart(trip, t, c, &events, c == speed);
     anyChart = true;
   }
-  if (speed < 0 && !events.empty()) EventsOnlyChart(t, &events);
+  if (speed < 0 && !events.empty()) EventsOnlyChart(trip, t, &events);
   if (!anyChart && events.empty()) s_ += "<p class=\"note\">No channel of this trip holds samples.</p>";
   EventTable(events);
   s_ += "</div></div>\n";
@@ -808,9 +830,9 @@ void HtmlWriter::TripSection(size_t t) {
 }
 
 void HtmlWriter::Accidents() {
-  s_ += "<section id=\"accidents\">\n<h2>Accidents (" + std::to_string(log_.accidents.size()) +
+  s_ += "<section id=\"accidents\">\n<h2>Accidents (" + std::to_string(records_.accidents()) +
         ")</h2>\n";
-  if (log_.accidents.empty()) {
+  if (records_.accidents() == 0) {
     s_ += "<p class=\"note\">No accidents";
     if (log_.sourceKind == "file") s_ += " (a saved log holds none: they come with a download)";
     s_ += ".</p>\n</section>\n";
@@ -821,8 +843,8 @@ void HtmlWriter::Accidents() {
   const std::string& unit = log_.units.velocity;
   constexpr int kAccidentHeight = 200;
   constexpr int kSamples = 20;
-  for (size_t i = 0; i < log_.accidents.size(); ++i) {
-    const Accident& a = log_.accidents[i];
+  for (size_t i = 0; i < records_.accidents(); ++i) {
+    const Accident& a = records_.accident(i);
     double low = 0, high = 1;
     bool any = false;
     size_t missing = 0;
@@ -899,8 +921,8 @@ void HtmlWriter::Accidents() {
 
 void HtmlWriter::TroubleCodes() {
   s_ += "<section id=\"trouble-codes\">\n<h2>Trouble codes (" +
-        std::to_string(log_.troubleCodes.size()) + ")</h2>\n";
-  if (log_.troubleCodes.empty()) {
+        std::to_string(records_.troubleCodes()) + ")</h2>\n";
+  if (records_.troubleCodes() == 0) {
     s_ += "<p class=\"note\">No trouble codes.</p>\n</section>\n";
     Flush();
     return;
@@ -910,8 +932,8 @@ void HtmlWriter::TroubleCodes() {
   };
   s_ += "<table class=\"codes\"><thead><tr><th class=\"n\">#</th><th>Code</th><th>Date</th>"
         "<th>Time</th><th>Description</th><th>Freeze frame</th></tr></thead><tbody>\n";
-  for (size_t i = 0; i < log_.troubleCodes.size(); ++i) {
-    const TroubleCode& tc = log_.troubleCodes[i];
+  for (size_t i = 0; i < records_.troubleCodes(); ++i) {
+    const TroubleCode& tc = records_.troubleCode(i);
     s_ += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + E(codeText(tc)) +
           "</td><td>" + E(tc.time.date) + "</td><td>" + E(tc.time.time) + "</td><td>" +
           E(Placeholder(tc.description)) + "</td><td>" +
@@ -921,8 +943,8 @@ void HtmlWriter::TroubleCodes() {
   }
   s_ += "</tbody></table>\n";
   const UnitTexts& u = log_.units;
-  for (size_t i = 0; i < log_.troubleCodes.size(); ++i) {
-    const TroubleCode& tc = log_.troubleCodes[i];
+  for (size_t i = 0; i < records_.troubleCodes(); ++i) {
+    const TroubleCode& tc = records_.troubleCode(i);
     if (!tc.hasFreezeFrame) continue;
     const DiagnosticRecord& r = tc.record;
     s_ += "<h3 id=\"ff-" + std::to_string(i + 1) + "\">Freeze frame of " + std::to_string(i + 1) +
@@ -952,9 +974,9 @@ void HtmlWriter::TroubleCodes() {
 }
 
 void HtmlWriter::ActivityTable() {
-  s_ += "<section id=\"activity\">\n<h2>Activity log (" + std::to_string(log_.activity.size()) +
+  s_ += "<section id=\"activity\">\n<h2>Activity log (" + std::to_string(records_.activity()) +
         ")</h2>\n";
-  if (log_.activity.empty()) {
+  if (records_.activity() == 0) {
     s_ += "<p class=\"note\">No activity entries.</p>\n</section>\n";
     Flush();
     return;
@@ -962,7 +984,8 @@ void HtmlWriter::ActivityTable() {
   s_ += "<p class=\"muted\">Also marked on the overview's timeline.</p>\n<table class=\"activity\">"
         "<thead><tr><th>Date</th><th>Time</th><th class=\"n\">Code</th><th>Activity</th></tr>"
         "</thead><tbody>\n";
-  for (const Activity& a : log_.activity) {
+  for (size_t i = 0; i < records_.activity(); ++i) {
+    const Activity& a = records_.activity(i);
     s_ += "<tr><td>" + E(a.time.date) + "</td><td>" + E(a.time.time) + "</td><td class=\"n\">" +
           std::to_string(a.code) + "</td><td>" + E(a.description) + "</td></tr>\n";
     if (s_.size() > (1 << 16)) Flush();
@@ -1019,8 +1042,8 @@ void HtmlWriter::Script() {
 void HtmlWriter::Write() {
   Head();
   Overview();
-  s_ += "<section id=\"trips\">\n<h2>Trips (" + std::to_string(log_.trips.size()) + ")</h2>\n";
-  if (log_.trips.empty()) {
+  s_ += "<section id=\"trips\">\n<h2>Trips (" + std::to_string(records_.trips()) + ")</h2>\n";
+  if (records_.trips() == 0) {
     s_ += "<p class=\"note\">No trips.</p>\n";
   } else {
     TripsTable();
@@ -1030,9 +1053,9 @@ void HtmlWriter::Write() {
     Legend();
   }
   Flush();
-  for (size_t t = 0; t < log_.trips.size(); ++t) {
+  for (size_t t = 0; t < records_.trips(); ++t) {
     if (t == kHtmlFirstPageTrips) {
-      s_ += "<h3>Trips " + std::to_string(t + 1) + " to " + std::to_string(log_.trips.size()) +
+      s_ += "<h3>Trips " + std::to_string(t + 1) + " to " + std::to_string(records_.trips()) +
             "</h3>\n<p class=\"muted\">Open a trip to see its charts.</p>\n";
     }
     TripSection(t);
