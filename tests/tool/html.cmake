@@ -38,5 +38,5 @@ if(NOT WIN32)
   set_tests_properties(Browser.HtmlReport PROPERTIES
     ENVIRONMENT "${tv_html_env};TV_BROWSER_SCRATCH=${CMAKE_BINARY_DIR}/tests/browser/scratch;TV_DOCS=${PROJECT_SOURCE_DIR}/docs"
     TIMEOUT 600
-    RUN_SERIAL TRUE)
+    PROCESSORS 2)
 endif()
