@@ -30,13 +30,13 @@ if(NOT WIN32)
             "${CMAKE_CURRENT_SOURCE_DIR}/html_structure_test.py")
   set_tests_properties(Tool.HtmlStructure PROPERTIES ENVIRONMENT "${tv_html_env}" TIMEOUT 300)
 
-  # Headless Chromium: the sample, and a generated large log (CI size; the
-  # 200 MB case is tests/browser/large-log, run by hand).
+  # Headless Chromium: the sample, and a log of about 200 MB generated here
+  # and removed after (some 25 s on two cores).
   add_test(NAME Browser.HtmlReport
     COMMAND ${tv_html_python} -m pytest -q -p no:cacheprovider
             "${PROJECT_SOURCE_DIR}/tests/browser/browser_test.py")
   set_tests_properties(Browser.HtmlReport PROPERTIES
-    ENVIRONMENT "${tv_html_env};TV_BROWSER_SCRATCH=${CMAKE_BINARY_DIR}/tests/browser/scratch;TV_DOCS=${PROJECT_SOURCE_DIR}/docs"
+    ENVIRONMENT "${tv_html_env};TV_BROWSER_SCRATCH=${CMAKE_BINARY_DIR}/tests/browser/scratch"
     TIMEOUT 600
     PROCESSORS 2)
 endif()
