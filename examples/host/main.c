@@ -20,7 +20,9 @@ static void Usage(void) {
   fprintf(stderr, "usage: tellvar-host [-u si|metric|us] [-p PORT] [LOGFILE]\n");
 }
 
-/* "2006/09/05 14:07": date and time texts, each sized by name. */
+/* "2006/09/05 14:07": date and time texts, each sized by name; a stamp
+ * holds both with one separator (the date's NUL makes room for it). */
+#define STAMP_SIZE (TVSDK_DATE_TEXT_SIZE + TVSDK_TIME_TEXT_SIZE)
 static const char* Stamp(const DateTimeFields* when, char* out, size_t size) {
   char date[TVSDK_DATE_TEXT_SIZE];
   char time[TVSDK_TIME_TEXT_SIZE];
@@ -90,7 +92,7 @@ static void PrintSpeedEvents(int32_t trip, const char* label, CountFunction coun
   printf("  %s (%ld):", label, (long)n);
   for (i = 0; i < n; ++i) {
     SpeedRecord point;
-    char when[32];
+    char when[STAMP_SIZE];
     if (!get(trip, i, &point)) continue;
     ++g_speedPoints;
     printf(" %s %.1f %s;", Stamp(&point.dateTime, when, sizeof when), point.speed, velocity);
@@ -108,7 +110,7 @@ static void PrintTrips(void) {
   printf("\nTrips (%ld)\n", (long)trips);
   for (t = 0; t < trips; ++t) {
     TripRecord trip;
-    char start[32], end[32];
+    char start[STAMP_SIZE], end[STAMP_SIZE];
     if (!GetTripRecord(t, &trip)) continue;
     printf("Trip %ld: %s to %s (%ld:%02ld:%02ld), VIN %.17s, %.2f %s, max %.1f %s, avg %.1f %s%s\n",
            (long)(t + 1), Stamp(&trip.startTime, start, sizeof start),
@@ -133,7 +135,7 @@ static void PrintActivity(void) {
   printf("\nActivity (%ld)\n", (long)n);
   for (i = 0; i < n; ++i) {
     ActivityRecord entry;
-    char when[32];
+    char when[STAMP_SIZE];
     if (!GetActivityRecord(i, &entry)) continue;
     printf("  %s  %s (%ld)\n", Stamp(&entry.dateTime, when, sizeof when), entry.description,
            (long)entry.activityCode);
@@ -148,7 +150,7 @@ static void PrintAccidents(void) {
   printf("\nAccidents (%ld)\n", (long)n);
   for (i = 0; i < n; ++i) {
     AccidentRecord accident;
-    char when[32];
+    char when[STAMP_SIZE];
     char text[32];
     if (!GetAccidentRecord(i, &accident)) continue;
     printf("  %s  max %.1f %s, speeds first to last:", Stamp(&accident.dateTime, when, sizeof when),
@@ -188,7 +190,7 @@ static void PrintTroubleCodes(void) {
     char code[TVSDK_TROUBLE_CODE_TEXT_SIZE] = "?";
     char description[TVSDK_DESCRIPTION_SIZE];
     DiagnosticRecord record;
-    char when[32];
+    char when[STAMP_SIZE];
     uint32_t number = 0;
     GetTroubleCode(i, &number);
     GetTroubleCodeStr(i, code);

@@ -1,6 +1,6 @@
 """Runs the binding from its source directory against the built library
-(TELLVARSDK_LIBRARY, set by ctest) and gives the tests the tellvar tool and
-the bundled sample."""
+(TELLVARSDK_LIBRARY, set by ctest; build/native's when run by hand) and gives
+the tests the tellvar tool and the bundled sample."""
 from __future__ import annotations
 
 import json
@@ -14,6 +14,11 @@ import pytest
 BINDING = Path(__file__).resolve().parents[1]
 SOURCE = BINDING.parents[1]
 SAMPLE = SOURCE / "samples" / "demo-log.txt"
+# `python3 -m pytest bindings/python/tests` after `cmake --build --preset native`
+# finds what ctest would pass.
+for name, built in (("TELLVARSDK_LIBRARY", "src/libtellvarsdk.so.1"), ("TVSDK_TOOL", "bin/tellvar"),
+                    ("TVSDK_DEVICE_LIBRARY", "sim/libtellvar.so")):
+    os.environ.setdefault(name, str(SOURCE / "build/native" / built))
 sys.path.insert(0, str(BINDING))
 
 import tellvarsdk  # noqa: E402
@@ -21,7 +26,7 @@ from tellvarsdk import units as unit_tables  # noqa: E402
 
 
 def tool() -> str:
-    return os.environ.get("TVSDK_TOOL", str(SOURCE / "build/native/bin/tellvar"))
+    return os.environ["TVSDK_TOOL"]
 
 
 def tool_json(*args: str, env=None) -> dict:
