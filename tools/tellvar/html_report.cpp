@@ -322,6 +322,7 @@ th{background:var(--band)}table.trips td,table.events td{white-space:nowrap}td.n
 .trip-figures{margin:0;width:290px;display:grid;grid-template-columns:auto 1fr;gap:2px 10px;align-content:start}.trip-figures dt{color:var(--muted)}.trip-figures dd{margin:0;font-weight:600}
 .charts{flex:1 1 760px;min-width:0}
 figure{margin:0 0 12px;overflow-x:auto}
+.frames{display:flex;flex-wrap:wrap;gap:0 32px;align-items:flex-start}.frames table{max-width:600px}.frames td:first-child{white-space:nowrap}
 .accident-grid{display:flex;flex-wrap:wrap;gap:0 24px}.accident-grid figure{flex:0 1 600px}
 figcaption{font-size:.85em;color:var(--muted);max-width:760px}
 svg.chart{display:block;max-width:100%;height:auto;font-size:11px;background:#fff}
@@ -943,11 +944,12 @@ void HtmlWriter::TroubleCodes() {
   }
   s_ += "</tbody></table>\n";
   const UnitTexts& u = log_.units;
+  s_ += "<div class=\"frames\">\n";
   for (size_t i = 0; i < records_.troubleCodes(); ++i) {
     const TroubleCode& tc = records_.troubleCode(i);
     if (!tc.hasFreezeFrame) continue;
     const DiagnosticRecord& r = tc.record;
-    s_ += "<h3 id=\"ff-" + std::to_string(i + 1) + "\">Freeze frame of " + std::to_string(i + 1) +
+    s_ += "<div><h3 id=\"ff-" + std::to_string(i + 1) + "\">Freeze frame of " + std::to_string(i + 1) +
           " (" + E(codeText(tc)) + ")</h3>\n<table class=\"freeze\"><thead><tr><th>Parameter</th>"
           "<th class=\"n\">Value</th><th>Unit</th></tr></thead><tbody>";
     auto row = [&](const char* name, double value, int decimals, const std::string& unit) {
@@ -966,10 +968,10 @@ void HtmlWriter::TroubleCodes() {
     row("Long term fuel trim bank 2", r.longTermFuelTrimBank2, 2, "%");
     s_ += "<tr><td>Fuel system 1</td><td colspan=\"2\">" + E(Placeholder(tc.fuelSystem1)) +
           "</td></tr><tr><td>Fuel system 2</td><td colspan=\"2\">" + E(Placeholder(tc.fuelSystem2)) +
-          "</td></tr></tbody></table>\n";
+          "</td></tr></tbody></table></div>\n";
     Flush();
   }
-  s_ += "</section>\n";
+  s_ += "</div>\n</section>\n";
   Flush();
 }
 
