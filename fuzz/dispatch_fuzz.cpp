@@ -62,7 +62,7 @@ TV_FUZZ_TARGET(dispatch) {
     }
     const size_t length = in.Byte();
     entry.payload = nullptr;
-    if (entry.type >= 11 && entry.type <= 14) {
+    if (TellvarIsSpeedEvent(entry.type)) {
       entry.payload = const_cast<void*>(tv::sim::EventPayloadBlock());
       uint8_t skipped[255];
       in.Take(skipped, length);

@@ -12,7 +12,7 @@ namespace {
 
 void Release(LogRecordEntry* entries, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    if (entries[i].type >= 11 && entries[i].type <= 14) {
+    if (TellvarIsSpeedEvent(entries[i].type)) {
       TV_FUZZ_CHECK(entries[i].payload == tv::sim::EventPayloadBlock());
       continue;
     }
@@ -43,7 +43,7 @@ TV_FUZZ_TARGET(log_image) {
       const tv::sim::Record& record = records[static_cast<size_t>(i)];
       TV_FUZZ_CHECK(entries[i].type == record.type);
       TV_FUZZ_CHECK(record.payload.size() >= tv::sim::MinimumPayloadLength(record.type));
-      if (record.type >= 11 && record.type <= 14) continue;
+      if (TellvarIsSpeedEvent(record.type)) continue;
       TV_FUZZ_CHECK((entries[i].payload == nullptr) == record.payload.empty());
       if (!record.payload.empty()) {
         TV_FUZZ_CHECK(std::memcmp(entries[i].payload, record.payload.data(),

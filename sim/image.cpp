@@ -19,11 +19,9 @@ constexpr uint8_t kAccidentMagic[4] = {'T', 'V', 'A', 'C'};
 // Speed-event entries all point here; the SDK neither reads nor frees it.
 alignas(8) const uint8_t kEventPayload[16] = {};
 
-bool IsSpeedEvent(uint32_t type) { return type >= 11 && type <= 14; }
-
 void FreeDelivered(LogRecordEntry* entries, size_t filled) {
   for (size_t i = 0; i < filled; ++i) {
-    if (!IsSpeedEvent(entries[i].type)) std::free(entries[i].payload);
+    if (!TellvarIsSpeedEvent(entries[i].type)) std::free(entries[i].payload);
   }
   std::free(entries);
 }
@@ -32,14 +30,27 @@ void FreeDelivered(LogRecordEntry* entries, size_t filled) {
 
 uint16_t MinimumPayloadLength(uint32_t type) {
   switch (type) {
-    case 0: case 1: case 2: case 4: case 5: case 6: case 20: case 22:
-    case 8: case 10: case 16: case 18: case 19:
+    case kRecordVehicleConnected:
+    case kRecordVehicleDisconnected:
+    case kRecordDisconnectedInTrip:
+    case kRecordClockChanged:
+    case kRecordLoggerCleared:
+    case kRecordLogsDownloaded:
+    case kRecordPcConnected:
+    case kRecordEmissionsChecked:
+    case kRecordTripEnd:
+    case kRecordSampleGap:
+    case kRecordFreezeFrameHeader:
+    case kRecordTripMaxSpeed:
+    case kRecordEventSpeed:
       return 4;
-    case 9: case 15: case 17:
+    case kRecordSample:
+    case kRecordTroubleCode:
+    case kRecordFreezeFrameItem:
       return 8;
-    case 3:
+    case kRecordConfigurationChanged:
       return 200;
-    case 7:
+    case kRecordTripStart:
       return 136;
     default:
       return 0;
@@ -154,7 +165,7 @@ int32_t DeliverLogRecords(const void* image, size_t available, LogRecordEntry** 
     const uint8_t type = view.body[pos];
     const uint16_t n = LoadU16(view.body + pos + 1);
     void* payload = nullptr;
-    if (IsSpeedEvent(type)) {
+    if (TellvarIsSpeedEvent(type)) {
       payload = const_cast<uint8_t*>(kEventPayload);
     } else if (n > 0) {
       payload = std::malloc(n);

@@ -94,7 +94,7 @@ void AppendConfigChange(Logger& s, const ConfigBlock& after) {
   const auto b = EncodeConfigBlock(after);
   std::memcpy(payload + 8, a.data(), a.size());
   std::memcpy(payload + 104, b.data(), b.size());
-  s.memory.log.Append(3, payload, sizeof payload);
+  s.memory.log.Append(kRecordConfigurationChanged, payload, sizeof payload);
   s.config = after;
 }
 
@@ -294,7 +294,7 @@ int32_t SetClock(const char* function, uint32_t timeStamp) {
   return Guarded([&] {
     if (const int32_t rc = Enter(function)) return rc;
     Logger& s = State();
-    AppendStamped(s, 4, timeStamp);
+    AppendStamped(s, kRecordClockChanged, timeStamp);
     s.clockOffset = static_cast<int64_t>(timeStamp) - HostNow();
     return static_cast<int32_t>(kOk);
   });
@@ -477,7 +477,7 @@ int32_t TellvarClearLogs() noexcept {
     if (const int32_t rc = Enter("TellvarClearLogs")) return rc;
     Logger& s = State();
     s.memory.log.Clear();
-    AppendStamped(s, 5, Clock(s));
+    AppendStamped(s, kRecordLoggerCleared, Clock(s));
     return static_cast<int32_t>(kOk);
   });
 }
@@ -509,7 +509,7 @@ int32_t TellvarGetLogBuffer(int32_t which, void** logBuffer, void** accidentBuff
       blocks[1 + i] = HeapCopy(image.data(), image.size());
       if (blocks[1 + i] == nullptr) return static_cast<int32_t>(kAllocationFailed);
     }
-    AppendStamped(s, 6, Clock(s));
+    AppendStamped(s, kRecordLogsDownloaded, Clock(s));
     return static_cast<int32_t>(kOk);
   });
   if (rc != kOk) {

@@ -29,13 +29,16 @@ class Rng {
 
 constexpr uint32_t kPidNone = 0xF9;
 constexpr uint32_t kPidVehicleSpeed = 0x0D;
+// A type that no logger writes and the SDK skips, to show that it does.
+constexpr uint8_t kForeignRecordType = 40;
+static_assert(kForeignRecordType >= kRecordFirstUnknown);
 
 constexpr double kBandsLow[3] = {30.0, 50.0, 70.0};
 constexpr double kBandsHigh[3] = {35.0, 55.0, 75.0};
 constexpr uint32_t kPidSets[3][5] = {
-    {0x0D, 0x0C, 0x05, 0x04, 0x11},  // speed, engine speed, coolant, load, throttle
-    {0x0D, 0x0C, 0x0B, 0x03, kPidNone},  // ..., manifold pressure, fuel system status
-    {0x0D, 0x0C, 0x05, 0xE1, 0x10},  // ..., coolant, battery, air flow
+    {kPidVehicleSpeed, 0x0C, 0x05, 0x04, 0x11},  // speed, engine speed, coolant, load, throttle
+    {kPidVehicleSpeed, 0x0C, 0x0B, 0x03, kPidNone},  // ..., manifold pressure, fuel system status
+    {kPidVehicleSpeed, 0x0C, 0x05, 0xE1, 0x10},  // ..., coolant, battery, air flow
 };
 constexpr uint32_t kFlagSets[2][5] = {{1, 1, 2, 4, 8}, {1, 2, 2, 4, 16}};
 constexpr uint32_t kTroubleNumbers[] = {301, 171, 420, 301, 128, 442, 300};
@@ -67,7 +70,7 @@ std::vector<uint8_t> U32Payload(uint32_t a, uint32_t b) {
 
 uint32_t RawValue(uint32_t pid, uint32_t t, uint32_t speed, Rng& rng) {
   switch (pid) {
-    case 0x0D: return speed;
+    case kPidVehicleSpeed: return speed;
     case 0x0C: return 4 * (speed == 0 ? 780 + rng.Below(40) : 900 + speed * 22 + rng.Below(100));
     case 0x05: return 40 + std::min<uint32_t>(90, 18 + t / 10);
     case 0x04: return std::min<uint32_t>(255, 40 + speed + rng.Below(30));
@@ -191,15 +194,15 @@ void Generator::ChangeConfiguration(uint32_t day, uint32_t stamp) {
   const auto b = EncodeConfigBlock(config_);
   payload.insert(payload.end(), a.begin(), a.end());
   payload.insert(payload.end(), b.begin(), b.end());
-  Emit(3, payload);
-  sc_.activities.push_back(ActivityEvent{3, stamp, before, config_});
+  Emit(kRecordConfigurationChanged, payload);
+  sc_.activities.push_back(ActivityEvent{kRecordConfigurationChanged, stamp, before, config_});
 }
 
 void Generator::DriveTrip(uint32_t tripNo, bool firstOfDay) {
-  Activity(0, cursor_);
+  Activity(kRecordVehicleConnected, cursor_);
   cursor_ += 30;
   if (firstOfDay) {
-    Activity(22, cursor_);
+    Activity(kRecordEmissionsChecked, cursor_);
     cursor_ += 15;
   }
   Trip trip{};
@@ -229,14 +232,14 @@ void Generator::DriveTrip(uint32_t tripNo, bool firstOfDay) {
   for (double d : trip.speedBandsMph) AppendF64(start, d);
   for (double d : trip.brakeThresholds) AppendF64(start, d);
   for (double d : trip.accelThresholds) AppendF64(start, d);
-  Emit(7, start);
+  Emit(kRecordTripStart, start);
 
   const bool empty = tripNo % 11 == 5;
   if (empty) {
     // The engine was started and stopped before the first sample.
     trip.endStamp = trip.startStamp + 3;
-    Emit(8, U32Payload(trip.endStamp));
-    Activity(1, trip.endStamp + 20);
+    Emit(kRecordTripEnd, U32Payload(trip.endStamp));
+    Activity(kRecordVehicleDisconnected, trip.endStamp + 20);
     cursor_ = trip.endStamp + 20;
     sc_.trips.push_back(std::move(trip));
     return;
@@ -255,7 +258,9 @@ void Generator::DriveTrip(uint32_t tripNo, bool firstOfDay) {
   std::vector<uint8_t> eventTypes;
   for (size_t i = 0; i < eventTimes.size(); ++i) {
     const uint32_t r = rng_.Below(10);
-    eventTypes.push_back(r < 5 ? 11 : r < 7 ? 12 : r < 9 ? 13 : 14);
+    eventTypes.push_back(r < 5 ? kRecordHardBrake
+                         : r < 7 ? kRecordExtremeBrake
+                         : r < 9 ? kRecordHardAccel : kRecordExtremeAccel);
   }
 
   const bool hasTrouble = tripNo % 3 == 1;
@@ -275,11 +280,11 @@ void Generator::DriveTrip(uint32_t tripNo, bool firstOfDay) {
       if (intervals[c] == 0 || t % intervals[c] != 0) continue;
       const bool gap = (gapBurst && t >= burstStart && t < burstStart + 60) || rng_.Below(50) == 0;
       if (gap) {
-        Emit(10, U32Payload(trip.pids[c]));
+        Emit(kRecordSampleGap, U32Payload(trip.pids[c]));
         ++trip.gapCounts[c];
       } else {
         const uint32_t raw = RawValue(trip.pids[c], t, speed[t], rng_);
-        Emit(9, U32Payload(trip.pids[c], raw));
+        Emit(kRecordSample, U32Payload(trip.pids[c], raw));
         trip.samples[c].push_back(raw);
         if (c == 0) ++channel0Samples;
       }
@@ -287,7 +292,7 @@ void Generator::DriveTrip(uint32_t tripNo, bool firstOfDay) {
     while (nextEvent < eventTimes.size() && eventTimes[nextEvent] == t) {
       const uint8_t type = eventTypes[nextEvent];
       Emit(type, U32Payload(trip.startStamp + t));
-      Emit(19, U32Payload(speed[t]));
+      Emit(kRecordEventSpeed, U32Payload(speed[t]));
       trip.speedEvents.push_back(SpeedEvent{type, trip.startStamp + t, speed[t], channel0Samples});
       ++nextEvent;
     }
@@ -297,11 +302,13 @@ void Generator::DriveTrip(uint32_t tripNo, bool firstOfDay) {
       code.number = troubleNumber;
       code.hasFreezeFrame = troubleNumber != 420;
       code.tripIndex = tripIndex;
-      Emit(15, U32Payload(code.stamp, code.number));
+      Emit(kRecordTroubleCode, U32Payload(code.stamp, code.number));
       if (code.hasFreezeFrame) {
         code.freezeFrame = FreezeFrameFor(code.number, t, speed[t]);
-        Emit(16, U32Payload(code.number));
-        for (const FreezeFrameItem& item : code.freezeFrame) Emit(17, U32Payload(item.pid, item.raw));
+        Emit(kRecordFreezeFrameHeader, U32Payload(code.number));
+        for (const FreezeFrameItem& item : code.freezeFrame) {
+          Emit(kRecordFreezeFrameItem, U32Payload(item.pid, item.raw));
+        }
       }
       sc_.troubleCodes.push_back(std::move(code));
     }
@@ -320,16 +327,16 @@ void Generator::DriveTrip(uint32_t tripNo, bool firstOfDay) {
   trip.endStamp = trip.startStamp + duration;
   trip.closedByDisconnect = tripNo % 7 == 3;
   if (trip.closedByDisconnect) {
-    Emit(2, U32Payload(trip.endStamp));
-    sc_.activities.push_back(ActivityEvent{2, trip.endStamp, {}, {}});
+    Emit(kRecordDisconnectedInTrip, U32Payload(trip.endStamp));
+    sc_.activities.push_back(ActivityEvent{kRecordDisconnectedInTrip, trip.endStamp, {}, {}});
     cursor_ = trip.endStamp;
   } else {
     const uint32_t top = *std::max_element(speed.begin(), speed.end());
     if (tripNo % 5 == 2) trip.maxSpeedRecords.push_back(top > 7 ? top - 7 : 0);
     trip.maxSpeedRecords.push_back(top);
-    for (uint32_t s : trip.maxSpeedRecords) Emit(18, U32Payload(s));
-    Emit(8, U32Payload(trip.endStamp));
-    Activity(1, trip.endStamp + 20);
+    for (uint32_t s : trip.maxSpeedRecords) Emit(kRecordTripMaxSpeed, U32Payload(s));
+    Emit(kRecordTripEnd, U32Payload(trip.endStamp));
+    Activity(kRecordVehicleDisconnected, trip.endStamp + 20);
     cursor_ = trip.endStamp + 20;
   }
   sc_.trips.push_back(std::move(trip));
@@ -339,30 +346,30 @@ void Generator::Run() {
   const uint32_t days = std::max<uint32_t>(1, sc_.options.days);
   sc_.options.scale = std::max<uint32_t>(1, sc_.options.scale);
   cursor_ = kScenarioBase + 7 * 3600;
-  Activity(5, cursor_);
+  Activity(kRecordLoggerCleared, cursor_);
   cursor_ += 60;
-  Activity(20, cursor_);
+  Activity(kRecordPcConnected, cursor_);
   cursor_ += 5;
-  Activity(4, cursor_);
+  Activity(kRecordClockChanged, cursor_);
   cursor_ += 60;
   uint32_t tripNo = 0;
   for (uint32_t d = 0; d < days; ++d) {
     cursor_ = std::max(cursor_, kScenarioBase + d * 86400u + 7 * 3600 + rng_.Below(3600));
     if (d >= 1) {
-      Activity(20, cursor_);
+      Activity(kRecordPcConnected, cursor_);
       cursor_ += 10;
-      Activity(6, cursor_);
+      Activity(kRecordLogsDownloaded, cursor_);
       cursor_ += 10;
       ChangeConfiguration(d, cursor_);
       cursor_ += 10;
       if (d % 3 == 2) {
-        Activity(4, cursor_);
+        Activity(kRecordClockChanged, cursor_);
         cursor_ += 30;
       }
     }
     if (d == 1) {
-      Emit(40, std::vector<uint8_t>(6, 0x5A));
-      sc_.otherRecords.push_back(OtherRecord{40, 6});
+      Emit(kForeignRecordType, std::vector<uint8_t>(6, 0x5A));
+      sc_.otherRecords.push_back(OtherRecord{kForeignRecordType, 6});
     }
     const uint32_t trips = 2 + rng_.Below(3);
     for (uint32_t k = 0; k < trips; ++k, ++tripNo) {
@@ -370,8 +377,8 @@ void Generator::Run() {
       cursor_ += 20 * 60 + rng_.Below(3 * 3600);
     }
     if (d == 0) {
-      Emit(21, {});
-      sc_.otherRecords.push_back(OtherRecord{21, 0});
+      Emit(kRecordReserved, {});
+      sc_.otherRecords.push_back(OtherRecord{kRecordReserved, 0});
     }
   }
   if (sc_.accidentArea1.empty()) {

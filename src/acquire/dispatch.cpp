@@ -22,8 +22,6 @@ const RecordReceivers kStoreReceivers = {
 const RecordReceivers* g_receivers = &kStoreReceivers;
 ReleaseFunction g_release = &std::free;
 
-bool IsSpeedEvent(uint32_t type) { return type >= 11 && type <= 14; }
-
 }  // namespace
 
 const RecordReceivers& Receivers() { return *g_receivers; }
@@ -54,31 +52,47 @@ void DispatchLogRecords(const LogRecordEntry* entries, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const LogRecordEntry* entry = &entries[i];
     switch (entry->type) {
-      case 0: case 1: case 3: case 4: case 5: case 6: case 20: case 22:
+      case kRecordVehicleConnected:
+      case kRecordVehicleDisconnected:
+      case kRecordConfigurationChanged:
+      case kRecordClockChanged:
+      case kRecordLoggerCleared:
+      case kRecordLogsDownloaded:
+      case kRecordPcConnected:
+      case kRecordEmissionsChecked:
         to.activity(entry);
         break;
-      case 2:
+      case kRecordDisconnectedInTrip:
         to.activity(entry);
         to.closeTripOnDisconnect(entry);
         break;
-      case 7: case 8: case 9: case 10: case 18:
+      case kRecordTripStart:
+      case kRecordTripEnd:
+      case kRecordSample:
+      case kRecordSampleGap:
+      case kRecordTripMaxSpeed:
         to.trip(entry);
         break;
-      case 11: case 12: case 13: case 14:
+      case kRecordHardBrake:
+      case kRecordExtremeBrake:
+      case kRecordHardAccel:
+      case kRecordExtremeAccel:
         to.trip(entry);
         pending = static_cast<SpeedEventKind>(entry->type);
         break;
-      case 19:
+      case kRecordEventSpeed:
         to.trip(entry);
         if (pending != SpeedEventKind::kNone) {
           to.speedPoint(pending, entry);
           pending = SpeedEventKind::kNone;
         }
         break;
-      case 15: case 16: case 17:
+      case kRecordTroubleCode:
+      case kRecordFreezeFrameHeader:
+      case kRecordFreezeFrameItem:
         to.diagnostic(entry);
         break;
-      default:  // 21 and everything above 22
+      default:  // kRecordReserved and every unknown type
         break;
     }
   }
@@ -88,7 +102,7 @@ void FreeLogRecordPayloads(const LogRecordEntry* entries, int32_t count) {
   if (count <= 0 || !entries) return;
   for (int32_t i = 0; i < count; ++i) {
     // Speed-event payloads are the device library's own constant block.
-    if (IsSpeedEvent(entries[i].type)) continue;
+    if (TellvarIsSpeedEvent(entries[i].type)) continue;
     ReleaseDeviceBlock(entries[i].payload);
   }
 }

@@ -34,10 +34,10 @@ using ReleaseFunction = void (*)(void* block);
 // Tests only: null restores free; returns the previous function.
 ReleaseFunction SetReleaseForTesting(ReleaseFunction release);
 
-// Hands every entry to its receiver in array order. A speed event (11 to 14)
-// stays pending until the next type-19 record of the same call takes it.
+// Hands every entry to its receiver in array order. A speed event stays
+// pending until the next kRecordEventSpeed entry of the same call takes it.
 void DispatchLogRecords(const LogRecordEntry* entries, int32_t count);
-// Releases the payloads, never the array and never those of types 11 to 14.
+// Releases the payloads, never the array and never those of speed events.
 void FreeLogRecordPayloads(const LogRecordEntry* entries, int32_t count);
 
 }  // namespace tv

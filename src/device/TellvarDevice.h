@@ -13,9 +13,45 @@
 extern "C" {
 #endif
 
+// Record types: the type byte of a log image record and the type of a decoded
+// entry. The SDK reads 0 to 22 except 21; it skips every other value.
+enum TellvarRecordType {
+  kRecordVehicleConnected = 0,
+  kRecordVehicleDisconnected = 1,
+  kRecordDisconnectedInTrip = 2,  // also closes the open trip
+  kRecordConfigurationChanged = 3,
+  kRecordClockChanged = 4,
+  kRecordLoggerCleared = 5,
+  kRecordLogsDownloaded = 6,
+  kRecordTripStart = 7,
+  kRecordTripEnd = 8,
+  kRecordSample = 9,
+  kRecordSampleGap = 10,
+  kRecordHardBrake = 11,  // 11 to 14: speed events, payload the device's own
+  kRecordExtremeBrake = 12,
+  kRecordHardAccel = 13,
+  kRecordExtremeAccel = 14,
+  kRecordTroubleCode = 15,
+  kRecordFreezeFrameHeader = 16,
+  kRecordFreezeFrameItem = 17,
+  kRecordTripMaxSpeed = 18,
+  kRecordEventSpeed = 19,  // speed at the preceding speed event
+  kRecordPcConnected = 20,
+  kRecordReserved = 21,  // read by nobody
+  kRecordEmissionsChecked = 22,
+  kRecordLastKnown = kRecordEmissionsChecked,
+  kRecordFirstUnknown = 23,
+  kRecordUnassigned = 30,  // a type no logger writes, where any unknown one will do
+};
+
+// True for the speed events, whose payload is never read or released.
+static inline int TellvarIsSpeedEvent(uint32_t type) {
+  return type >= kRecordHardBrake && type <= kRecordExtremeAccel;
+}
+
 // One element of a decoded record stream.
 typedef struct LogRecordEntry {
-  uint32_t type;   // record type, 0 to 22 meaningful
+  uint32_t type;   // a TellvarRecordType; any value may arrive
   void* payload;   // record payload, or null for an empty one
 } LogRecordEntry;
 

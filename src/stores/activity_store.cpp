@@ -18,10 +18,13 @@ struct FixedActivity {
 };
 
 constexpr FixedActivity kFixedActivities[] = {
-    {0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {20, 7, 12}, {22, 8, 40},
+    {kRecordVehicleConnected, 0, 1},    {kRecordVehicleDisconnected, 1, 2},
+    {kRecordDisconnectedInTrip, 2, 3},  {kRecordClockChanged, 4, 4},
+    {kRecordLoggerCleared, 5, 5},       {kRecordLogsDownloaded, 6, 6},
+    {kRecordPcConnected, 7, 12},        {kRecordEmissionsChecked, 8, 40},
 };
 
-// The type-3 payload: time stamp, 4 unread bytes, then two configuration blocks.
+// The configuration-change payload: time stamp, 4 unread bytes, then two configuration blocks.
 constexpr size_t kFirstBlock = 8;
 constexpr size_t kBlockSize = 96;
 constexpr size_t kSecondBlock = kFirstBlock + kBlockSize;
@@ -98,7 +101,7 @@ void ActivityStore::AddRecord(const LogRecordEntry* entry) {
   const auto* payload = static_cast<const uint8_t*>(entry->payload);
 
   bool accepted = false;
-  if (entry->type == 3) {
+  if (entry->type == kRecordConfigurationChanged) {
     DescribeConfigChange(payload, &record);
     accepted = true;
   } else {

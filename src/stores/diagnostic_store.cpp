@@ -88,7 +88,7 @@ void DiagnosticStore::Clear() {
 void DiagnosticStore::AddRecord(const LogRecordEntry* entry) {
   if (entry == nullptr) return;
   switch (entry->type) {
-    case record_type::kTroubleCode: {
+    case kRecordTroubleCode: {
       codePayloads_.push_back(CopyPayload(entry->payload, 8));
       try {
         records_.push_back(LogRecordEntry{entry->type, codePayloads_.back().data()});
@@ -98,9 +98,9 @@ void DiagnosticStore::AddRecord(const LogRecordEntry* entry) {
       }
       break;
     }
-    case record_type::kFreezeFrameHeader:
-    case record_type::kFreezeFrameItem: {
-      const bool header = entry->type == record_type::kFreezeFrameHeader;
+    case kRecordFreezeFrameHeader:
+    case kRecordFreezeFrameItem: {
+      const bool header = entry->type == kRecordFreezeFrameHeader;
       framePayloads_.push_back(CopyPayload(entry->payload, header ? 4 : 8));
       try {
         frames_.push_back(LogRecordEntry{entry->type, framePayloads_.back().data()});
@@ -153,7 +153,7 @@ bool DiagnosticStore::FindFreezeFrame(uint32_t number, FreezeFrameItems* items) 
   const LogRecordEntry* begin = frames_.data() + headers_[header->second].position + 1;
   const LogRecordEntry* const last = frames_.data() + frames_.size();
   const LogRecordEntry* end = begin;
-  while (end != last && end->type != record_type::kFreezeFrameHeader) ++end;
+  while (end != last && end->type != kRecordFreezeFrameHeader) ++end;
   items->begin = begin;
   items->end = end;
   return true;

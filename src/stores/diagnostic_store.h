@@ -14,12 +14,6 @@
 
 namespace tv {
 
-namespace record_type {
-constexpr uint32_t kTroubleCode = 15;
-constexpr uint32_t kFreezeFrameHeader = 16;
-constexpr uint32_t kFreezeFrameItem = 17;
-}  // namespace record_type
-
 // Code texts ("P0301") and descriptions of trouble code numbers, from the
 // string table. Both are false, writing nothing, for a number without a code
 // text. The code text takes at most kTroubleCodeTextLimit bytes with its NUL,

@@ -5,7 +5,7 @@
 namespace tv {
 
 int32_t LogStore::FindRecordOfType(int32_t type, int32_t n) const {
-  if (type < 0 || type > kMaxRecordType) return -1;
+  if (type < 0 || type > kRecordLastKnown) return -1;
   int32_t matches = 0;
   for (size_t i = 0; i < records_.size(); ++i) {
     if (records_[i].type == static_cast<uint32_t>(type) && ++matches == n) {
@@ -29,7 +29,7 @@ void LogStore::AddRecord(const LogRecordEntry* entry) {
 const LogRecordEntry* LogStore::GetRecordAt(int32_t index) const { return &records_[index]; }
 
 int32_t LogStore::GetNumRecsOfType(int32_t type) const {
-  if (type < 0 || type > kMaxRecordType) return -1;
+  if (type < 0 || type > kRecordLastKnown) return -1;
   int32_t count = 0;
   for (const LogRecordEntry& e : records_) count += e.type == static_cast<uint32_t>(type);
   return count;

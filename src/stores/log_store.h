@@ -11,8 +11,6 @@
 
 namespace tv {
 
-constexpr int32_t kMaxRecordType = 22;
-
 class LogStore {
  public:
   LogStore() = default;
@@ -29,7 +27,7 @@ class LogStore {
   virtual void AddRecord(const LogRecordEntry* entry);
   // The entry copy at `index`; the caller passes 0 to GetNumRecs() - 1.
   virtual const LogRecordEntry* GetRecordAt(int32_t index) const;
-  // Entries of `type`, or -1 for a type outside 0 to 22.
+  // Entries of `type`, or -1 for a type outside 0 to kRecordLastKnown.
   virtual int32_t GetNumRecsOfType(int32_t type) const;
   virtual int32_t GetNumRecs() const;
   virtual int32_t GetRecordTypeAt(int32_t index) const;

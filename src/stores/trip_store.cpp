@@ -11,13 +11,6 @@
 namespace tv {
 namespace {
 
-// Record types this store reads.
-constexpr uint32_t kTripStart = 7;
-constexpr uint32_t kTripEnd = 8;
-constexpr uint32_t kSample = 9;
-constexpr uint32_t kSampleGap = 10;
-constexpr uint32_t kMaxSpeedRecord = 18;
-
 // Trip-start payload offsets.
 constexpr size_t kStartVin = 4;
 constexpr size_t kStartMode = 24;
@@ -100,26 +93,26 @@ void TripStore::AddRecord(const LogRecordEntry* entry) {
   if (!entry) return;
   const uint8_t* payload = PayloadOf(entry);
   switch (entry->type) {
-    case kTripStart:
+    case kRecordTripStart:
       if (payload) StartTrip(payload);
       break;
-    case kTripEnd:
+    case kRecordTripEnd:
       if (payload) EndTrip(payload);
       break;
-    case kSample:
+    case kRecordSample:
       if (payload) AddSample(payload);
       break;
-    case kSampleGap:
+    case kRecordSampleGap:
       if (payload) AddGap(payload);
       break;
-    case static_cast<uint32_t>(SpeedEventKind::kHardBrake):
-    case static_cast<uint32_t>(SpeedEventKind::kExtremeBrake):
-    case static_cast<uint32_t>(SpeedEventKind::kHardAccel):
-    case static_cast<uint32_t>(SpeedEventKind::kExtremeAccel):
+    case kRecordHardBrake:
+    case kRecordExtremeBrake:
+    case kRecordHardAccel:
+    case kRecordExtremeAccel:
       // The event payload carries nothing this store reads.
       CountEvent(static_cast<SpeedEventKind>(entry->type));
       break;
-    case kMaxSpeedRecord:
+    case kRecordTripMaxSpeed:
       if (payload) SetMaxSpeed(payload);
       break;
     default:

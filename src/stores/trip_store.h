@@ -13,10 +13,10 @@ namespace tv {
 
 enum class SpeedEventKind : uint32_t {
   kNone = 0,
-  kHardBrake = 11,
-  kExtremeBrake = 12,
-  kHardAccel = 13,
-  kExtremeAccel = 14,
+  kHardBrake = kRecordHardBrake,
+  kExtremeBrake = kRecordExtremeBrake,
+  kHardAccel = kRecordHardAccel,
+  kExtremeAccel = kRecordExtremeAccel,
 };
 
 constexpr int32_t kChannelCount = TVSDK_CHANNEL_COUNT;

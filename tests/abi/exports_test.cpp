@@ -71,7 +71,7 @@ TEST(Exports, VersionAndStringsComeFromTheShippedModule) {
   char version[32] = "unchanged";
   char date[100] = {};
   TV_RESOLVE(GetSDKVersion, 8)(version, date);
-  EXPECT_STREQ(version, "1.0.6");
+  EXPECT_STREQ(version, TV_SDK_VERSION);
   EXPECT_STREQ(date, "08/09/06");
 
   char comment[101];

@@ -32,11 +32,31 @@ TEST(Dispatch, EachTypeReachesItsReceivers) {
     std::vector<std::string> deliveries;
   };
   const std::vector<Case> cases = {
-      {0, {"A0"}},   {1, {"A1"}},   {2, {"A2", "C2"}}, {3, {"A3"}},   {4, {"A4"}},
-      {5, {"A5"}},   {6, {"A6"}},   {7, {"T7"}},       {8, {"T8"}},   {9, {"T9"}},
-      {10, {"T10"}}, {11, {"T11"}}, {12, {"T12"}},     {13, {"T13"}}, {14, {"T14"}},
-      {15, {"D15"}}, {16, {"D16"}}, {17, {"D17"}},     {18, {"T18"}}, {19, {"T19"}},
-      {20, {"A20"}}, {21, {}},      {22, {"A22"}},     {23, {}},      {30, {}},
+      {kRecordVehicleConnected, {"A0"}},
+      {kRecordVehicleDisconnected, {"A1"}},
+      {kRecordDisconnectedInTrip, {"A2", "C2"}},
+      {kRecordConfigurationChanged, {"A3"}},
+      {kRecordClockChanged, {"A4"}},
+      {kRecordLoggerCleared, {"A5"}},
+      {kRecordLogsDownloaded, {"A6"}},
+      {kRecordTripStart, {"T7"}},
+      {kRecordTripEnd, {"T8"}},
+      {kRecordSample, {"T9"}},
+      {kRecordSampleGap, {"T10"}},
+      {kRecordHardBrake, {"T11"}},
+      {kRecordExtremeBrake, {"T12"}},
+      {kRecordHardAccel, {"T13"}},
+      {kRecordExtremeAccel, {"T14"}},
+      {kRecordTroubleCode, {"D15"}},
+      {kRecordFreezeFrameHeader, {"D16"}},
+      {kRecordFreezeFrameItem, {"D17"}},
+      {kRecordTripMaxSpeed, {"T18"}},
+      {kRecordEventSpeed, {"T19"}},
+      {kRecordPcConnected, {"A20"}},
+      {kRecordReserved, {}},
+      {kRecordEmissionsChecked, {"A22"}},
+      {kRecordFirstUnknown, {}},
+      {kRecordUnassigned, {}},
       {0xFFFFFFFFu, {}},
   };
   RecordingReceivers rec;
@@ -52,13 +72,19 @@ TEST(Dispatch, SpeedEventPairsWithTheNextSpeedRecordOfTheSameStream) {
     int pointIndex;  // entry that carries the speed point, -1 for none
   };
   const std::vector<Case> cases = {
-      {{11, 19}, {"T11", "T19", "S11:19"}, 1},
-      {{11, 12, 19}, {"T11", "T12", "T19", "S12:19"}, 2},
-      {{19}, {"T19"}, -1},
-      {{11, 19, 19}, {"T11", "T19", "S11:19", "T19"}, 1},
-      {{13, 8, 7, 19}, {"T13", "T8", "T7", "T19", "S13:19"}, 3},
-      {{14, 2, 0, 15, 21, 30, 19}, {"T14", "A2", "C2", "A0", "D15", "T19", "S14:19"}, 6},
-      {{12, 19, 13, 19}, {"T12", "T19", "S12:19", "T13", "T19", "S13:19"}, 1},
+      {{kRecordHardBrake, kRecordEventSpeed}, {"T11", "T19", "S11:19"}, 1},
+      {{kRecordHardBrake, kRecordExtremeBrake, kRecordEventSpeed},
+       {"T11", "T12", "T19", "S12:19"}, 2},
+      {{kRecordEventSpeed}, {"T19"}, -1},
+      {{kRecordHardBrake, kRecordEventSpeed, kRecordEventSpeed},
+       {"T11", "T19", "S11:19", "T19"}, 1},
+      {{kRecordHardAccel, kRecordTripEnd, kRecordTripStart, kRecordEventSpeed},
+       {"T13", "T8", "T7", "T19", "S13:19"}, 3},
+      {{kRecordExtremeAccel, kRecordDisconnectedInTrip, kRecordVehicleConnected, kRecordTroubleCode,
+        kRecordReserved, kRecordUnassigned, kRecordEventSpeed},
+       {"T14", "A2", "C2", "A0", "D15", "T19", "S14:19"}, 6},
+      {{kRecordExtremeBrake, kRecordEventSpeed, kRecordHardAccel, kRecordEventSpeed},
+       {"T12", "T19", "S12:19", "T13", "T19", "S13:19"}, 1},
   };
   RecordingReceivers rec;
   for (const Case& c : cases) {
@@ -75,14 +101,17 @@ TEST(Dispatch, SpeedEventPairsWithTheNextSpeedRecordOfTheSameStream) {
 
 TEST(Dispatch, PendingEventDoesNotSurviveIntoTheNextAcquisition) {
   RecordingReceivers rec;
-  EXPECT_EQ(Dispatch(rec, EntriesOfTypes({7, 12})), (std::vector<std::string>{"T7", "T12"}));
-  EXPECT_EQ(Dispatch(rec, EntriesOfTypes({19, 8})), (std::vector<std::string>{"T19", "T8"}));
+  EXPECT_EQ(Dispatch(rec, EntriesOfTypes({kRecordTripStart, kRecordExtremeBrake})),
+            (std::vector<std::string>{"T7", "T12"}));
+  EXPECT_EQ(Dispatch(rec, EntriesOfTypes({kRecordEventSpeed, kRecordTripEnd})),
+            (std::vector<std::string>{"T19", "T8"}));
 }
 
 TEST(Dispatch, CountOfZeroOrLessReadsNothing) {
   RecordingReceivers rec;
   BlockLedger ledger;
-  LogRecordEntry* entries = tvtest::DeliverStream(ledger, {{0, tvtest::StampPayload(1)}});
+  LogRecordEntry* entries =
+      tvtest::DeliverStream(ledger, {{kRecordVehicleConnected, tvtest::StampPayload(1)}});
   const size_t delivered = ledger.Outstanding();
   for (int32_t count : {0, -1, -32768}) {
     tv::DispatchLogRecords(entries, count);
@@ -98,9 +127,11 @@ TEST(Dispatch, CountOfZeroOrLessReadsNothing) {
 TEST(Dispatch, FreeReleasesEveryPayloadButThoseOfSpeedEvents) {
   BlockLedger ledger;
   std::vector<StreamRecord> records;
-  for (uint32_t type = 0; type <= 23; ++type) records.push_back({type, {1, 2, 3, 4}});
-  records.push_back({30, {5, 6}});
-  records.push_back({9, {}});  // null payload: nothing to release
+  for (uint32_t type = 0; type <= kRecordFirstUnknown; ++type) {
+    records.push_back({type, {1, 2, 3, 4}});
+  }
+  records.push_back({kRecordUnassigned, {5, 6}});
+  records.push_back({kRecordSample, {}});  // null payload: nothing to release
   LogRecordEntry* entries = tvtest::DeliverStream(ledger, records);
   const int32_t count = static_cast<int32_t>(records.size());
 
@@ -121,7 +152,8 @@ TEST(Dispatch, IgnoredTypesLeaveTheStoresAsTheyWere) {
   tv::ClearAllStores();
   BlockLedger ledger;
   LogRecordEntry* entries = tvtest::DeliverStream(
-      ledger, {{21, tvtest::StampPayload(100)}, {30, tvtest::StampPayload(100)}});
+      ledger, {{kRecordReserved, tvtest::StampPayload(100)},
+               {kRecordUnassigned, tvtest::StampPayload(100)}});
   tv::DispatchLogRecords(entries, 2);
   tv::FreeLogRecordPayloads(entries, 2);
   EXPECT_EQ(tv::Activities().GetNumRecs(), 0);
@@ -132,14 +164,16 @@ TEST(Dispatch, ActivityTypesReachTheActivityStore) {
   tv::ClearAllStores();
   BlockLedger ledger;
   std::vector<StreamRecord> records;
-  for (uint32_t type : {0u, 1u, 4u, 5u, 6u, 20u, 21u, 22u}) {
+  for (uint32_t type : {kRecordVehicleConnected, kRecordVehicleDisconnected, kRecordClockChanged,
+                        kRecordLoggerCleared, kRecordLogsDownloaded, kRecordPcConnected,
+                        kRecordReserved, kRecordEmissionsChecked}) {
     records.push_back({type, tvtest::StampPayload(1000 + type)});
   }
   LogRecordEntry* entries = tvtest::DeliverStream(ledger, records);
   tv::DispatchLogRecords(entries, static_cast<int32_t>(records.size()));
   tv::FreeLogRecordPayloads(entries, static_cast<int32_t>(records.size()));
   ASSERT_EQ(tv::Activities().GetNumRecs(), 7);
-  EXPECT_EQ(tv::Activities().RecordAt(6)->activityCode, 8);  // type 22, in stream order
+  EXPECT_EQ(tv::Activities().RecordAt(6)->activityCode, 8);  // kRecordEmissionsChecked, in stream order
   tv::ClearAllStores();
 }
 

@@ -28,8 +28,12 @@ AccidentLogRecord Accident(uint32_t stamp, uint8_t speed) {
 }
 
 void ServeSmallMemory(FakeLogger& logger) {
-  logger.stream = {{0, StampPayload(100)}, {13, {}}, {19, StampPayload(42)},
-                   {21, StampPayload(1)},  {15, {1, 0, 0, 0, 5, 1, 0, 0}}, {6, StampPayload(200)}};
+  logger.stream = {{kRecordVehicleConnected, StampPayload(100)},
+                   {kRecordHardAccel, {}},
+                   {kRecordEventSpeed, StampPayload(42)},
+                   {kRecordReserved, StampPayload(1)},
+                   {kRecordTroubleCode, {1, 0, 0, 0, 5, 1, 0, 0}},
+                   {kRecordLogsDownloaded, StampPayload(200)}};
   logger.area1 = {Accident(5000, 30), Accident(4000, 20)};
   logger.area2 = {Accident(5000, 30)};
 }

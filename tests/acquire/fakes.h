@@ -78,7 +78,7 @@ inline LogRecordEntry* DeliverStream(BlockLedger& ledger, const std::vector<Stre
       ledger.Allocate(sizeof(LogRecordEntry) * (records.empty() ? 1 : records.size())));
   for (size_t i = 0; i < records.size(); ++i) {
     entries[i].type = records[i].type;
-    if (records[i].type >= 11 && records[i].type <= 14) {
+    if (TellvarIsSpeedEvent(records[i].type)) {
       entries[i].payload = g_speedEventBlock;
     } else if (records[i].payload.empty()) {
       entries[i].payload = nullptr;

@@ -143,7 +143,7 @@ TEST(Import, FileStepFailuresEndTheImportBeforeTheDecoder) {
     SCOPED_TRACE(c.name);
     BlockLedger ledger;
     FakeLogger logger(ledger);
-    logger.stream = {{0, StampPayload(1)}};
+    logger.stream = {{kRecordVehicleConnected, StampPayload(1)}};
     FakeFiles files(text);
     FakeFile::failOpen = c.failOpen;
     FakeFile::failSize = c.failSize;
@@ -175,7 +175,8 @@ TEST(Import, DecodedStreamIsDispatchedAndReleasedWithoutTouchingAccidents) {
   tv::ClearAllStores();
   BlockLedger ledger;
   FakeLogger logger(ledger);
-  logger.stream = {{0, StampPayload(10)}, {12, {}}, {19, StampPayload(80)}, {30, {1}}};
+  logger.stream = {{kRecordVehicleConnected, StampPayload(10)}, {kRecordExtremeBrake, {}},
+                   {kRecordEventSpeed, StampPayload(80)}, {kRecordUnassigned, {1}}};
   logger.area1 = {AccidentLogRecord{77, {}}};
   logger.imageBytesToKeep = 2;
   TextFile file("import_dispatch.hex", "00000000: 54 56\r\n");
@@ -197,7 +198,8 @@ TEST(Import, RejectedImageReleasesWhatTheDecoderLeftAndChangesNothing) {
     tv::ClearAllStores();
     BlockLedger ledger;
     FakeLogger logger(ledger);
-    logger.stream = {{0, StampPayload(10)}, {9, {1, 2, 3, 4, 5, 6, 7, 8}}};
+    logger.stream = {{kRecordVehicleConnected, StampPayload(10)},
+                     {kRecordSample, {1, 2, 3, 4, 5, 6, 7, 8}}};
     logger.failAt = FakeLogger::kLogRecords;
     logger.deliverBeforeFailing = delivered;
     RecordingReceivers rec;
@@ -211,7 +213,9 @@ TEST(Import, TwoImportsHoldEveryActivityTwice) {
   tv::ClearAllStores();
   BlockLedger ledger;
   FakeLogger logger(ledger);
-  logger.stream = {{0, StampPayload(10)}, {1, StampPayload(20)}, {5, StampPayload(30)}};
+  logger.stream = {{kRecordVehicleConnected, StampPayload(10)},
+                   {kRecordVehicleDisconnected, StampPayload(20)},
+                   {kRecordLoggerCleared, StampPayload(30)}};
   TextFile file("import_twice.hex", "00000000: 54 56\r\n");
   ASSERT_EQ(ImportLogs(file.path()), 1);
   ASSERT_EQ(ImportLogs(file.path()), 1);

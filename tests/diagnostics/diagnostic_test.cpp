@@ -23,10 +23,6 @@ namespace {
 using tv_test::kNoData;
 using tv_test::kStamp;
 
-constexpr uint32_t kCode = 15;
-constexpr uint32_t kHeader = 16;
-constexpr uint32_t kItem = 17;
-
 // Hands one entry to the store from a payload that is scribbled over right
 // after, as the stream frees its payloads once dispatched.
 void Add(uint32_t type, uint32_t first, uint32_t second = 0) {
@@ -35,9 +31,9 @@ void Add(uint32_t type, uint32_t first, uint32_t second = 0) {
   tv::Diagnostics().AddRecord(&entry);
   std::memset(payload, 0xEE, sizeof payload);
 }
-void AddCode(uint32_t number, uint32_t stamp = kStamp) { Add(kCode, stamp, number); }
-void AddHeader(uint32_t number) { Add(kHeader, number); }
-void AddItem(uint32_t pid, uint32_t raw) { Add(kItem, pid, raw); }
+void AddCode(uint32_t number, uint32_t stamp = kStamp) { Add(kRecordTroubleCode, stamp, number); }
+void AddHeader(uint32_t number) { Add(kRecordFreezeFrameHeader, number); }
+void AddItem(uint32_t pid, uint32_t raw) { Add(kRecordFreezeFrameItem, pid, raw); }
 
 std::string Resource(uint32_t id) {
   char text[256];
@@ -90,7 +86,7 @@ TEST_F(DiagnosticStoreTest, KeepsItsOwnPayloadCopiesInTwoLists) {
   AddItem(5, 130);
   AddCode(301, 111);
   AddHeader(301);
-  Add(9, 1, 2);  // not a diagnostic type
+  Add(kRecordSample, 1, 2);  // not a diagnostic type
   tv::Diagnostics().AddRecord(nullptr);
   AddCode(420, 222);
 
@@ -98,19 +94,19 @@ TEST_F(DiagnosticStoreTest, KeepsItsOwnPayloadCopiesInTwoLists) {
   // Only trouble code records are in the base list.
   EXPECT_EQ(store.GetNumRecs(), 2);
   EXPECT_EQ(GetNumDiagnosticRecs(), 2);
-  EXPECT_EQ(store.GetNumRecsOfType(15), 2);
-  EXPECT_EQ(store.GetNumRecsOfType(16), 0);
-  EXPECT_EQ(store.GetNumRecsOfType(17), 0);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordTroubleCode), 2);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordFreezeFrameHeader), 0);
+  EXPECT_EQ(store.GetNumRecsOfType(kRecordFreezeFrameItem), 0);
   const struct {
     const LogRecordEntry* entry;
     uint32_t stamp;
     uint32_t number;
   } cases[] = {{store.GetRecordAt(0), 111, 301},
                {store.GetRecordAt(1), 222, 420},
-               {store.GetRecordOfType(15, 2), 222, 420}};
+               {store.GetRecordOfType(kRecordTroubleCode, 2), 222, 420}};
   for (const auto& c : cases) {
     ASSERT_NE(c.entry, nullptr);
-    EXPECT_EQ(c.entry->type, 15u);
+    EXPECT_EQ(c.entry->type, static_cast<uint32_t>(kRecordTroubleCode));
     const auto* words = static_cast<const uint32_t*>(c.entry->payload);
     EXPECT_EQ(words[0], c.stamp);
     EXPECT_EQ(words[1], c.number);

@@ -116,7 +116,7 @@ TEST(Version, ProductVersionAndBuildDate) {
   char version[16] = "unchanged";
   char date[100];
   GetSDKVersion(version, date);
-  EXPECT_STREQ(version, "1.0.6");
+  EXPECT_STREQ(version, TV_SDK_VERSION);
   EXPECT_STREQ(date, "08/09/06");
 }
 

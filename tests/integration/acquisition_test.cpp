@@ -81,8 +81,8 @@ TEST_F(Acquisition, DownloadAndImportOfTheSameMemoryGiveTheSameActivityLog) {
   EXPECT_GT(GetNumAccidentRecs(), 0);
   for (size_t i = 0; i < downloaded.size(); ++i) {
     const uint8_t type = scenario.activities[i].type;
-    if (type != 3) {
-      const int32_t code = type == 20 ? 7 : type == 22 ? 8 : type;
+    if (type != kRecordConfigurationChanged) {
+      const int32_t code = type == kRecordPcConnected ? 7 : type == kRecordEmissionsChecked ? 8 : type;
       EXPECT_EQ(downloaded[i].activityCode, code) << i;
     } else {
       EXPECT_LT(downloaded[i].activityCode, 0) << i;

@@ -123,8 +123,10 @@ TEST_F(TripsScenarioTest, TripAndSampleCountsMatchTheScenario) {
       total += t.samples[c].size();
     }
     const struct { uint8_t type; int32_t (TVSDK_CALL* count)(int32_t); } kinds[] = {
-        {11, GetNumHardBrakeSpeedRecs}, {12, GetNumExtremeBrakeSpeedRecs},
-        {13, GetNumHardAccelSpeedRecs}, {14, GetNumExtremeAccelSpeedRecs}};
+        {kRecordHardBrake, GetNumHardBrakeSpeedRecs},
+        {kRecordExtremeBrake, GetNumExtremeBrakeSpeedRecs},
+        {kRecordHardAccel, GetNumHardAccelSpeedRecs},
+        {kRecordExtremeAccel, GetNumExtremeAccelSpeedRecs}};
     for (const auto& k : kinds) {
       int32_t expected = 0;
       for (const auto& e : t.speedEvents) expected += e.type == k.type;
@@ -154,7 +156,7 @@ TEST_F(TripsScenarioTest, TripRecordsMatchTheScenario) {
     EXPECT_EQ(r.mode, t.mode);
     EXPECT_EQ(r.disconnected, t.closedByDisconnect ? 1 : 0);
     uint32_t counts[4] = {};
-    for (const auto& e : t.speedEvents) ++counts[e.type - 11];
+    for (const auto& e : t.speedEvents) ++counts[e.type - kRecordHardBrake];
     EXPECT_EQ(r.hardBrakeCount, counts[0]);
     EXPECT_EQ(r.extremeBrakeCount, counts[1]);
     EXPECT_EQ(r.hardAccelCount, counts[2]);
@@ -220,7 +222,7 @@ TEST_F(TripsScenarioTest, SampleTimesAndSpeedPointsMatchTheScenario) {
           GetHardBrakeSpeedRecord, GetExtremeBrakeSpeedRecord, GetHardAccelSpeedRecord,
           GetExtremeAccelSpeedRecord};
       SpeedRecord r;
-      ASSERT_TRUE(read[e.type - 11](index, seen[e.type - 11]++, &r));
+      ASSERT_TRUE(read[e.type - kRecordHardBrake](index, seen[e.type - kRecordHardBrake]++, &r));
       const double at = e.channel0SamplesBefore * slotStep + static_cast<double>(t.startStamp);
       EXPECT_TRUE(Same(r.dateTime, UtcFields(static_cast<uint32_t>(at))));
       EXPECT_EQ(Bits(r.speed), Bits(static_cast<double>(e.speedKph)));

@@ -6,11 +6,12 @@ from __future__ import annotations
 import re
 import tomllib
 
-from conftest import PREFIX, SOURCE, VERSION
+from conftest import BUILD, PREFIX, SOURCE, VERSION
 
 
 def test_version_block_matches_the_project():
-    header = (SOURCE / "resources/version.h").read_text()
+    # Generated from the project version into the build tree.
+    header = (BUILD / "generated/include/version.h").read_text()
     parts = [re.search(rf"#define TVSDK_VERSION_{p} (\d+)", header).group(1)
              for p in ("MAJOR", "MINOR", "PATCH")]
     assert ".".join(parts) == VERSION

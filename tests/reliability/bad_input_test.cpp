@@ -23,7 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void PutU32(Bytes& image, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i) image.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 // Sets the body length and CRC to match the bytes after the header.
 void Reseal(Bytes& image) {
@@ -40,7 +40,8 @@ Bytes Stamp(uint32_t stamp, size_t length) {
 
 // A small valid log: a connection and a disconnection.
 Bytes ValidImage() {
-  return tv::sim::EncodeLogImage({{0, Stamp(1157450000u, 4)}, {1, Stamp(1157453600u, 4)}});
+  return tv::sim::EncodeLogImage({{kRecordVehicleConnected, Stamp(1157450000u, 4)},
+                                  {kRecordVehicleDisconnected, Stamp(1157453600u, 4)}});
 }
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -83,7 +84,7 @@ TEST_F(BadInput, ImportFilesThatAreRefused) {
   // The last record claims 5 payload bytes; 4 follow it.
   recordPastBody[tv::sim::kLogHeaderSize + 7 + 1] = 5;
   Reseal(recordPastBody);
-  Bytes recordTooShort = tv::sim::EncodeLogImage({{7, Stamp(1157450000u, 4)}});
+  Bytes recordTooShort = tv::sim::EncodeLogImage({{kRecordTripStart, Stamp(1157450000u, 4)}});
   Bytes hugeBody = valid;
   PutU32(hugeBody, 8, 0xFFFFFFFFu);
   Bytes hugeRecord = valid;
@@ -160,7 +161,8 @@ TEST_F(BadInput, ImportOfAFileTooLargeForMemory) {
 
 TEST_F(BadInput, UnknownRecordTypesAreSkipped) {
   const Bytes image = tv::sim::EncodeLogImage(
-      {{21, Bytes(3, 0xAB)}, {23, {}}, {30, Bytes(9, 0x11)}, {255, Bytes(200, 0xEE)}});
+      {{kRecordReserved, Bytes(3, 0xAB)}, {kRecordFirstUnknown, {}}, {kRecordUnassigned, Bytes(9, 0x11)},
+       {255, Bytes(200, 0xEE)}});
   EXPECT_EQ(Import(tv::sim::WriteHexText(image)), 1);
   ExpectUnchanged();
 
@@ -183,7 +185,7 @@ TEST_F(BadInput, NullPayloadsOfEveryType) {
   const int32_t trips = GetNumTripRecs();
   const int32_t diagnostics = GetNumDiagnosticRecs();
   std::vector<LogRecordEntry> stream;
-  for (uint32_t type = 0; type <= 23; ++type) stream.push_back({type, nullptr});
+  for (uint32_t type = 0; type <= kRecordFirstUnknown; ++type) stream.push_back({type, nullptr});
   tv::DispatchLogRecords(stream.data(), static_cast<int32_t>(stream.size()));
   tv::FreeLogRecordPayloads(stream.data(), static_cast<int32_t>(stream.size()));
 

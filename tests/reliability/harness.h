@@ -91,7 +91,7 @@ inline void RegisterStream(LogRecordEntry* entries, int32_t count) {
   Bookkeeping quiet;
   Ledger::Add(entries);
   for (int32_t i = 0; entries && i < count; ++i) {
-    if (entries[i].type >= 11 && entries[i].type <= 14) continue;
+    if (TellvarIsSpeedEvent(entries[i].type)) continue;
     Ledger::Add(entries[i].payload);
   }
 }

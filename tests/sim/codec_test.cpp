@@ -39,14 +39,14 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
 // payload, and a few longer than that.
 std::vector<Record> EveryType() {
   std::vector<Record> records;
-  for (uint32_t type = 0; type <= 22; ++type) {
+  for (uint32_t type = 0; type <= kRecordLastKnown; ++type) {
     records.push_back({static_cast<uint8_t>(type), Bytes(MinimumPayloadLength(type), static_cast<uint8_t>(type))});
   }
-  records.push_back({30, {}});
+  records.push_back({kRecordUnassigned, {}});
   records.push_back({255, Bytes(5, 1)});
-  records.push_back({9, Bytes(12, 2)});   // longer than needed
-  records.push_back({7, Bytes(140, 3)});
-  records.push_back({12, Bytes(4, 4)});   // event with a payload of its own
+  records.push_back({kRecordSample, Bytes(12, 2)});   // longer than needed
+  records.push_back({kRecordTripStart, Bytes(140, 3)});
+  records.push_back({kRecordExtremeBrake, Bytes(4, 4)});   // event with a payload of its own
   return records;
 }
 
@@ -58,28 +58,50 @@ void* HeapCopy(const std::vector<uint8_t>& bytes) {
 
 void FreeEntries(LogRecordEntry* entries, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    if (entries[i].type < 11 || entries[i].type > 14) std::free(entries[i].payload);
+    if (!TellvarIsSpeedEvent(entries[i].type)) std::free(entries[i].payload);
   }
   std::free(entries);
 }
 
 TEST(LogImage, MinimumPayloadLengths) {
   const struct { uint32_t type; uint16_t min; } kCases[] = {
-      {0, 4}, {1, 4}, {2, 4}, {3, 200}, {4, 4}, {5, 4}, {6, 4}, {7, 136}, {8, 4}, {9, 8},
-      {10, 4}, {11, 0}, {12, 0}, {13, 0}, {14, 0}, {15, 8}, {16, 4}, {17, 8}, {18, 4},
-      {19, 4}, {20, 4}, {21, 0}, {22, 4}, {23, 0}, {255, 0}};
+      {kRecordVehicleConnected, 4},
+      {kRecordVehicleDisconnected, 4},
+      {kRecordDisconnectedInTrip, 4},
+      {kRecordConfigurationChanged, 200},
+      {kRecordClockChanged, 4},
+      {kRecordLoggerCleared, 4},
+      {kRecordLogsDownloaded, 4},
+      {kRecordTripStart, 136},
+      {kRecordTripEnd, 4},
+      {kRecordSample, 8},
+      {kRecordSampleGap, 4},
+      {kRecordHardBrake, 0},
+      {kRecordExtremeBrake, 0},
+      {kRecordHardAccel, 0},
+      {kRecordExtremeAccel, 0},
+      {kRecordTroubleCode, 8},
+      {kRecordFreezeFrameHeader, 4},
+      {kRecordFreezeFrameItem, 8},
+      {kRecordTripMaxSpeed, 4},
+      {kRecordEventSpeed, 4},
+      {kRecordPcConnected, 4},
+      {kRecordReserved, 0},
+      {kRecordEmissionsChecked, 4},
+      {kRecordFirstUnknown, 0},
+      {255, 0}};
   for (const auto& c : kCases) EXPECT_EQ(MinimumPayloadLength(c.type), c.min) << c.type;
 }
 
 TEST(LogImage, HeaderLayout) {
-  const std::vector<uint8_t> image = EncodeLogImage({{4, {1, 2, 3, 4}}});
+  const std::vector<uint8_t> image = EncodeLogImage({{kRecordClockChanged, {1, 2, 3, 4}}});
   ASSERT_EQ(image.size(), 16u + 3 + 4);
   EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "TVLG");
   EXPECT_EQ(LoadU16(&image[4]), 1);
   EXPECT_EQ(LoadU16(&image[6]), 0);
   EXPECT_EQ(LoadU32(&image[8]), 7u);
   EXPECT_EQ(LoadU32(&image[12]), Crc32(&image[16], 7));
-  EXPECT_EQ(image[16], 4);
+  EXPECT_EQ(image[16], kRecordClockChanged);
   EXPECT_EQ(LoadU16(&image[17]), 4);
 }
 
@@ -105,7 +127,7 @@ TEST(LogImage, DeliversHeapPayloadsEventBlockAndNulls) {
   for (int32_t i = 0; i < count; ++i) {
     const Record& r = records[i];
     EXPECT_EQ(entries[i].type, r.type) << i;
-    if (r.type >= 11 && r.type <= 14) {
+    if (TellvarIsSpeedEvent(r.type)) {
       EXPECT_EQ(entries[i].payload, EventPayloadBlock()) << i;
     } else if (r.payload.empty()) {
       EXPECT_EQ(entries[i].payload, nullptr) << i;
@@ -135,7 +157,8 @@ void FixCrc(std::vector<uint8_t>& image) {
 }
 
 TEST(LogImage, RejectionsDeliverNothing) {
-  const std::vector<uint8_t> good = EncodeLogImage({{0, Bytes(4, 0)}, {9, Bytes(8, 1)}});
+  const std::vector<uint8_t> good =
+      EncodeLogImage({{kRecordVehicleConnected, Bytes(4, 0)}, {kRecordSample, Bytes(8, 1)}});
   struct Case {
     const char* name;
     std::vector<uint8_t> image;
@@ -162,9 +185,12 @@ TEST(LogImage, RejectionsDeliverNothing) {
     FixCrc(im);
   });
   // Short records of each minimum class, each one byte below it.
-  for (uint8_t type : {0, 3, 7, 8, 9, 15, 16, 17, 18, 19, 22}) {
+  for (uint8_t type : {kRecordVehicleConnected, kRecordConfigurationChanged, kRecordTripStart,
+                       kRecordTripEnd, kRecordSample, kRecordTroubleCode, kRecordFreezeFrameHeader,
+                       kRecordFreezeFrameItem, kRecordTripMaxSpeed, kRecordEventSpeed,
+                       kRecordEmissionsChecked}) {
     const std::vector<uint8_t> image =
-        EncodeLogImage({{0, Bytes(4, 0)}, {type, Bytes(MinimumPayloadLength(type) - 1u, 9)}});
+        EncodeLogImage({{kRecordVehicleConnected, Bytes(4, 0)}, {type, Bytes(MinimumPayloadLength(type) - 1u, 9)}});
     cases.push_back({"short record", image, 0, kShortRecord});
   }
   for (const Case& c : cases) {
@@ -184,7 +210,10 @@ TEST(LogImage, DecodingStaysInsideExactlySizedBlocks) {
   // past them.
   for (size_t records = 0; records < 40; ++records) {
     std::vector<Record> list;
-    for (size_t i = 0; i < records; ++i) list.push_back({static_cast<uint8_t>(i % 24), Bytes(MinimumPayloadLength(i % 24) + i % 3, 1)});
+    for (size_t i = 0; i < records; ++i) {
+      const auto type = static_cast<uint8_t>(i % (kRecordFirstUnknown + 1));
+      list.push_back({type, Bytes(MinimumPayloadLength(type) + i % 3, 1)});
+    }
     void* image = HeapCopy(EncodeLogImage(list));
     LogRecordEntry* entries = nullptr;
     int32_t count = 0;
@@ -194,7 +223,7 @@ TEST(LogImage, DecodingStaysInsideExactlySizedBlocks) {
     std::free(image);
   }
   // A header that claims more than its block holds.
-  std::vector<uint8_t> bytes = EncodeLogImage({{0, Bytes(4, 0)}});
+  std::vector<uint8_t> bytes = EncodeLogImage({{kRecordVehicleConnected, Bytes(4, 0)}});
   StoreU32(&bytes[8], 1u << 20);
   void* image = HeapCopy(bytes);
   LogRecordEntry* entries = nullptr;
@@ -211,7 +240,7 @@ TEST(LogBody, AppendsKeepTheRunningCrcOfTheImage) {
   EXPECT_EQ(body.Image(), EncodeLogImage(records));
   body.Clear();
   EXPECT_EQ(body.Image(), EncodeLogImage({}));
-  EXPECT_THROW(body.Append(9, nullptr, 0x10000), std::length_error);
+  EXPECT_THROW(body.Append(kRecordSample, nullptr, 0x10000), std::length_error);
   EXPECT_EQ(body.recordCount(), 0u);
 }
 

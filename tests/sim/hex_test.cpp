@@ -73,8 +73,8 @@ TEST(HexReader, ReadsBackWhatTheWriterWrote) {
 Memory SmallMemory() {
   Memory m;
   const uint8_t stamp[4] = {1, 2, 3, 4};
-  m.log.Append(0, stamp, 4);
-  m.log.Append(21, nullptr, 0);
+  m.log.Append(kRecordVehicleConnected, stamp, 4);
+  m.log.Append(kRecordReserved, nullptr, 0);
   AccidentLogRecord a{};
   a.timeStamp = 77;
   a.speedSamples[0] = 255;

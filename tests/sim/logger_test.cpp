@@ -25,10 +25,10 @@ constexpr const char* kVariables[] = {"TELLVAR_SIM_FAIL", "TELLVAR_SIM_MEMORY", 
 Memory SmallMemory() {
   Memory m;
   uint8_t payload[8] = {0x10, 0x20, 0x30, 0x40, 0, 0, 0, 0};
-  m.log.Append(0, payload, 4);
+  m.log.Append(kRecordVehicleConnected, payload, 4);
   StoreU32(payload + 4, 301);
-  m.log.Append(15, payload, 8);
-  m.log.Append(15, payload, 8);
+  m.log.Append(kRecordTroubleCode, payload, 8);
+  m.log.Append(kRecordTroubleCode, payload, 8);
   AccidentLogRecord a{};
   a.timeStamp = 1157450000u;
   a.speedSamples[3] = 42;
@@ -243,7 +243,7 @@ TEST_F(LoggerTest, DownloadDeliversTheMemoryAndAppendsTypeSix) {
 
   const std::vector<Record> records = LogRecords();
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[3].type, 6);
+  EXPECT_EQ(records[3].type, kRecordLogsDownloaded);
   ASSERT_EQ(records[3].payload.size(), 4u);
   EXPECT_LE(now - LoadU32(records[3].payload.data()), 2u);
 }
@@ -258,7 +258,7 @@ TEST_F(LoggerTest, SetTimeMovesTheClockAndAppendsTypeFour) {
     ASSERT_EQ(c.set(c.stamp), kOk);
     EXPECT_LE(Now() - c.stamp, 2u);
     const std::vector<Record> records = LogRecords();
-    EXPECT_EQ(records.back().type, 4);
+    EXPECT_EQ(records.back().type, kRecordClockChanged);
     EXPECT_EQ(LoadU32(records.back().payload.data()), c.stamp);
   }
 }
@@ -307,7 +307,7 @@ TEST_F(LoggerTest, SetConfigurationAppendsBeforeAndAfterBlocks) {
   const ConfigBlock* expected[2][2] = {{&initialBlock, &first}, {&first, &second}};
   for (int k = 0; k < 2; ++k) {
     const Record& r = records[3 + k];
-    EXPECT_EQ(r.type, 3);
+    EXPECT_EQ(r.type, kRecordConfigurationChanged);
     ASSERT_EQ(r.payload.size(), 200u);
     const auto before = EncodeConfigBlock(*expected[k][0]);
     const auto after = EncodeConfigBlock(*expected[k][1]);
@@ -327,7 +327,7 @@ TEST_F(LoggerTest, ClearLogsAndAccidentAreas) {
   ASSERT_EQ(TellvarClearLogs(), kOk);
   const std::vector<Record> records = LogRecords();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].type, 5);
+  EXPECT_EQ(records[0].type, kRecordLoggerCleared);
   EXPECT_LE(Now() - LoadU32(records[0].payload.data()), 2u);
   ASSERT_EQ(TellvarClearAccidentLogs(), kOk);
   ASSERT_EQ(TellvarGetMemoryInformation(a, b), kOk);

@@ -36,18 +36,19 @@ void ExpectDescriptionMatches(const Scenario& sc, const EncodedMemory& memory) {
   for (size_t i = 0; i < records.size(); ++i) {
     const Record& r = records[i];
     const uint8_t type = r.type;
-    if (type <= 6 || type == 20 || type == 22) {
+    if (type <= kRecordLogsDownloaded || type == kRecordPcConnected ||
+        type == kRecordEmissionsChecked) {
       ASSERT_LT(activity, sc.activities.size());
       const ActivityEvent& a = sc.activities[activity++];
       EXPECT_EQ(a.type, type) << i;
       EXPECT_EQ(a.stamp, U32(r, 0)) << i;
-      if (type == 3) {
+      if (type == kRecordConfigurationChanged) {
         ASSERT_EQ(r.payload.size(), 200u);
         ExpectSameBlock(&r.payload[8], a.before);
         ExpectSameBlock(&r.payload[104], a.after);
       }
     }
-    if (type == 7) {
+    if (type == kRecordTripStart) {
       ASSERT_FALSE(inTrip) << i;
       ASSERT_LT(trip, sc.trips.size());
       const Trip& t = sc.trips[trip];
@@ -72,7 +73,7 @@ void ExpectDescriptionMatches(const Scenario& sc, const EncodedMemory& memory) {
       events = maxima = 0;
       continue;
     }
-    if (type == 15) {
+    if (type == kRecordTroubleCode) {
       ASSERT_LT(trouble, sc.troubleCodes.size());
       const TroubleCode& code = sc.troubleCodes[trouble++];
       EXPECT_TRUE(inTrip);
@@ -80,11 +81,11 @@ void ExpectDescriptionMatches(const Scenario& sc, const EncodedMemory& memory) {
       EXPECT_EQ(U32(r, 0), code.stamp);
       EXPECT_EQ(U32(r, 4), code.number);
       if (code.hasFreezeFrame) {
-        ASSERT_EQ(records[i + 1].type, 16);
+        ASSERT_EQ(records[i + 1].type, kRecordFreezeFrameHeader);
         EXPECT_EQ(U32(records[i + 1], 0), code.number);
         for (size_t k = 0; k < code.freezeFrame.size(); ++k) {
           const Record& item = records[i + 2 + k];
-          ASSERT_EQ(item.type, 17);
+          ASSERT_EQ(item.type, kRecordFreezeFrameItem);
           EXPECT_EQ(U32(item, 0), code.freezeFrame[k].pid);
           EXPECT_EQ(U32(item, 4), code.freezeFrame[k].raw);
         }
@@ -92,7 +93,7 @@ void ExpectDescriptionMatches(const Scenario& sc, const EncodedMemory& memory) {
       }
       continue;
     }
-    if (type == 21 || type >= 23) {
+    if (type == kRecordReserved || type >= kRecordFirstUnknown) {
       ASSERT_LT(other, sc.otherRecords.size());
       EXPECT_EQ(sc.otherRecords[other].type, type);
       EXPECT_EQ(sc.otherRecords[other++].payloadLength, r.payload.size());
@@ -101,11 +102,12 @@ void ExpectDescriptionMatches(const Scenario& sc, const EncodedMemory& memory) {
     if (!inTrip) continue;
     const Trip& t = sc.trips[trip];
     switch (type) {
-      case 9: case 10: {
+      case kRecordSample:
+      case kRecordSampleGap: {
         int c = 0;
         while (c < 5 && t.pids[c] != U32(r, 0)) ++c;
         ASSERT_LT(c, 5) << i;
-        if (type == 9) {
+        if (type == kRecordSample) {
           ASSERT_LT(samples[c], t.samples[c].size());
           EXPECT_EQ(U32(r, 4), t.samples[c][samples[c]++]);
           if (c == 0) ++channel0;
@@ -114,22 +116,26 @@ void ExpectDescriptionMatches(const Scenario& sc, const EncodedMemory& memory) {
         }
         break;
       }
-      case 11: case 12: case 13: case 14: {
+      case kRecordHardBrake:
+      case kRecordExtremeBrake:
+      case kRecordHardAccel:
+      case kRecordExtremeAccel: {
         ASSERT_LT(events, t.speedEvents.size());
         const SpeedEvent& e = t.speedEvents[events++];
         EXPECT_EQ(e.type, type);
         EXPECT_EQ(e.channel0SamplesBefore, channel0);
-        ASSERT_EQ(records[i + 1].type, 19);
+        ASSERT_EQ(records[i + 1].type, kRecordEventSpeed);
         EXPECT_EQ(U32(records[i + 1], 0), e.speedKph);
         ++i;
         break;
       }
-      case 18:
+      case kRecordTripMaxSpeed:
         ASSERT_LT(maxima, t.maxSpeedRecords.size());
         EXPECT_EQ(U32(r, 0), t.maxSpeedRecords[maxima++]);
         break;
-      case 8: case 2:
-        EXPECT_EQ(t.closedByDisconnect, type == 2);
+      case kRecordTripEnd:
+      case kRecordDisconnectedInTrip:
+        EXPECT_EQ(t.closedByDisconnect, type == kRecordDisconnectedInTrip);
         EXPECT_EQ(U32(r, 0), t.endStamp);
         for (int c = 0; c < 5; ++c) {
           EXPECT_EQ(samples[c], t.samples[c].size()) << trip << " " << c;
@@ -187,13 +193,13 @@ TEST(Scenario, SameOptionsSameBytes) {
 TEST(Scenario, DemonstrationCoversEveryKindOfRecord) {
   EncodedMemory memory;
   const Scenario sc = GenerateScenario(ScenarioOptions{12, 1, 1}, &memory);
-  for (uint8_t type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}) {
+  for (uint8_t type = 0; type <= kRecordLastKnown; ++type) {
     EXPECT_GT(sc.CountOfType(type), 0u) << int(type);
   }
   // Every speed event is directly followed by its speed.
   for (size_t i = 0; i < sc.recordTypes.size(); ++i) {
-    if (sc.recordTypes[i] >= 11 && sc.recordTypes[i] <= 14) {
-      EXPECT_EQ(sc.recordTypes[i + 1], 19) << i;
+    if (TellvarIsSpeedEvent(sc.recordTypes[i])) {
+      EXPECT_EQ(sc.recordTypes[i + 1], kRecordEventSpeed) << i;
     }
   }
   bool empty = false, twoMaxima = false, noFreezeFrame = false;

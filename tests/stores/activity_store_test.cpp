@@ -71,10 +71,14 @@ TEST_F(ActivityStoreTest, FixedTypesGiveTheirCodeTextAndLocalTime) {
     const char* description;
   };
   const Case cases[] = {
-      {0, 0, "Connected to vehicle"},  {1, 1, "Disconnected from vehicle"},
-      {2, 2, "Disconnected during trip"}, {4, 4, "Date/Time altered"},
-      {5, 5, "Cleared"},               {6, 6, "Logs downloaded"},
-      {20, 7, "Connected to PC"},      {22, 8, "Emission sensors checked."},
+      {kRecordVehicleConnected, 0, "Connected to vehicle"},
+      {kRecordVehicleDisconnected, 1, "Disconnected from vehicle"},
+      {kRecordDisconnectedInTrip, 2, "Disconnected during trip"},
+      {kRecordClockChanged, 4, "Date/Time altered"},
+      {kRecordLoggerCleared, 5, "Cleared"},
+      {kRecordLogsDownloaded, 6, "Logs downloaded"},
+      {kRecordPcConnected, 7, "Connected to PC"},
+      {kRecordEmissionsChecked, 8, "Emission sensors checked."},
   };
   for (const Case& c : cases) {
     const ActivityRecord* record = Add(c.type, StampPayload(kStamp));
@@ -86,7 +90,10 @@ TEST_F(ActivityStoreTest, FixedTypesGiveTheirCodeTextAndLocalTime) {
 }
 
 TEST_F(ActivityStoreTest, OtherTypesAreDropped) {
-  for (uint32_t type : {7u, 8u, 9u, 10u, 11u, 14u, 15u, 17u, 18u, 19u, 21u, 23u, 30u}) {
+  for (uint32_t type : {kRecordTripStart, kRecordTripEnd, kRecordSample, kRecordSampleGap,
+                        kRecordHardBrake, kRecordExtremeAccel, kRecordTroubleCode,
+                        kRecordFreezeFrameItem, kRecordTripMaxSpeed, kRecordEventSpeed,
+                        kRecordReserved, kRecordFirstUnknown, kRecordUnassigned}) {
     EXPECT_EQ(Add(type, StampPayload(kStamp)), nullptr) << type;
   }
   tv::Activities().AddRecord(nullptr);
@@ -123,7 +130,7 @@ TEST_F(ActivityStoreTest, ConfigurationChangeIsNamedByTheFirstGroupThatDiffers) 
     first.brake[0] = 0.0;
     second.brake[0] = 0.0;
     c.change(second);
-    const ActivityRecord* record = Add(3, ConfigPayload(first, second));
+    const ActivityRecord* record = Add(kRecordConfigurationChanged, ConfigPayload(first, second));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->activityCode, c.code);
     EXPECT_STREQ(record->description, c.description);
@@ -136,28 +143,28 @@ TEST_F(ActivityStoreTest, NaNOnEitherSideHidesOnlyItsOwnField) {
   Config first, second;
   first.accel[1] = nan;
   second.accel[1] = 9.0;
-  EXPECT_EQ(Add(3, ConfigPayload(first, second))->activityCode, -6);
+  EXPECT_EQ(Add(kRecordConfigurationChanged, ConfigPayload(first, second))->activityCode, -6);
   second.accel[0] = 1.0;
-  EXPECT_EQ(Add(3, ConfigPayload(first, second))->activityCode, -3);
+  EXPECT_EQ(Add(kRecordConfigurationChanged, ConfigPayload(first, second))->activityCode, -3);
 }
 
 TEST_F(ActivityStoreTest, UnconvertibleStampKeepsTheRecordWithFallbackFields) {
   for (uint32_t stamp : {0x80000000u, 0xFFFFFFFFu}) {
-    const ActivityRecord* record = Add(5, StampPayload(stamp));
+    const ActivityRecord* record = Add(kRecordLoggerCleared, StampPayload(stamp));
     ASSERT_NE(record, nullptr);
     ExpectFields(record->dateTime, {9999, 99, 9, 99, 99, 99});
     EXPECT_EQ(record->activityCode, 5);
   }
   // No payload at all: no time to convert either.
-  const ActivityRecord* record = Add(1, {});
+  const ActivityRecord* record = Add(kRecordVehicleDisconnected, {});
   ASSERT_NE(record, nullptr);
   ExpectFields(record->dateTime, {9999, 99, 9, 99, 99, 99});
 }
 
 TEST_F(ActivityStoreTest, ExportsCopyWholeRecordsInArrivalOrderAndRejectBadIndexes) {
   EXPECT_EQ(GetNumActivityRecs(), 0);
-  Add(20, StampPayload(kStamp));
-  Add(0, StampPayload(kStamp + 61));
+  Add(kRecordPcConnected, StampPayload(kStamp));
+  Add(kRecordVehicleConnected, StampPayload(kStamp + 61));
   ASSERT_EQ(GetNumActivityRecs(), 2);
 
   ActivityRecord untouched;
@@ -176,15 +183,15 @@ TEST_F(ActivityStoreTest, ExportsCopyWholeRecordsInArrivalOrderAndRejectBadIndex
   ClearAllLogFiles();
   EXPECT_EQ(GetNumActivityRecs(), 0);
   EXPECT_EQ(GetActivityRecord(0, &record), 0);
-  Add(6, StampPayload(kStamp));
+  Add(kRecordLogsDownloaded, StampPayload(kStamp));
   ASSERT_EQ(GetActivityRecord(0, &record), 1);
   EXPECT_EQ(record.activityCode, 6);
 }
 
 TEST_F(ActivityStoreTest, BaseListStaysEmpty) {
-  Add(4, StampPayload(kStamp));
-  EXPECT_EQ(tv::Activities().GetNumRecsOfType(4), 0);
-  EXPECT_EQ(tv::Activities().GetRecordOfType(4, 1), nullptr);
+  Add(kRecordClockChanged, StampPayload(kStamp));
+  EXPECT_EQ(tv::Activities().GetNumRecsOfType(kRecordClockChanged), 0);
+  EXPECT_EQ(tv::Activities().GetRecordOfType(kRecordClockChanged, 1), nullptr);
 }
 
 }  // namespace

@@ -18,10 +18,12 @@ struct KindExports {
 };
 
 const KindExports kKinds[] = {
-    {SpeedEventKind::kHardBrake, 11, GetNumHardBrakeSpeedRecs, GetHardBrakeSpeedRecord},
-    {SpeedEventKind::kExtremeBrake, 12, GetNumExtremeBrakeSpeedRecs, GetExtremeBrakeSpeedRecord},
-    {SpeedEventKind::kHardAccel, 13, GetNumHardAccelSpeedRecs, GetHardAccelSpeedRecord},
-    {SpeedEventKind::kExtremeAccel, 14, GetNumExtremeAccelSpeedRecs, GetExtremeAccelSpeedRecord},
+    {SpeedEventKind::kHardBrake, kRecordHardBrake, GetNumHardBrakeSpeedRecs, GetHardBrakeSpeedRecord},
+    {SpeedEventKind::kExtremeBrake, kRecordExtremeBrake, GetNumExtremeBrakeSpeedRecs,
+     GetExtremeBrakeSpeedRecord},
+    {SpeedEventKind::kHardAccel, kRecordHardAccel, GetNumHardAccelSpeedRecs, GetHardAccelSpeedRecord},
+    {SpeedEventKind::kExtremeAccel, kRecordExtremeAccel, GetNumExtremeAccelSpeedRecs,
+     GetExtremeAccelSpeedRecord},
 };
 
 bool SameFields(const DateTimeFields& a, const DateTimeFields& b) {
@@ -43,7 +45,7 @@ TEST_F(TripsTest, PointSitsAfterTheChannelZeroSamplesBeforeIt) {
       ClearAllStores();
       SetUnitSelection(UnitCategory::kVelocity, velocityUnit);
       RecordStream s;
-      s.Start(TripStart().At(kT0 + 3600)).Samples(kPidVehicleSpeed, {1, 2, 3, 4}).Event(11)
+      s.Start(TripStart().At(kT0 + 3600)).Samples(kPidVehicleSpeed, {1, 2, 3, 4}).Event(kRecordHardBrake)
           .Speed(50).Sample(kPidVehicleSpeed, 5).End(kT0 + 3600 + c.length);
       s.Dispatch();
       const auto& series = Trips().Series(SpeedEventKind::kHardBrake)->at(0);
@@ -69,19 +71,30 @@ struct PairingCase {
 
 TEST_F(TripsTest, DispatchPairsEachSpeedRecordWithTheLatestEvent) {
   const PairingCase cases[] = {
-      {"event then speed", [](RecordStream& s) { s.Event(11).Speed(40); }, {1, 0, 0, 0}, {1, 0, 0, 0}},
-      {"two events, one speed", [](RecordStream& s) { s.Event(11).Event(11).Speed(40); },
+      {"event then speed", [](RecordStream& s) { s.Event(kRecordHardBrake).Speed(40); },
+       {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"two events, one speed",
+       [](RecordStream& s) { s.Event(kRecordHardBrake).Event(kRecordHardBrake).Speed(40); },
        {1, 0, 0, 0}, {2, 0, 0, 0}},
-      {"a newer event replaces an unpaired one", [](RecordStream& s) { s.Event(11).Event(12).Speed(40); },
+      {"a newer event replaces an unpaired one",
+       [](RecordStream& s) { s.Event(kRecordHardBrake).Event(kRecordExtremeBrake).Speed(40); },
        {0, 1, 0, 0}, {1, 1, 0, 0}},
       {"a speed without an event", [](RecordStream& s) { s.Speed(40); }, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {"a second speed finds nothing pending", [](RecordStream& s) { s.Event(13).Speed(40).Speed(41); },
+      {"a second speed finds nothing pending",
+       [](RecordStream& s) { s.Event(kRecordHardAccel).Speed(40).Speed(41); },
        {0, 0, 1, 0}, {0, 0, 1, 0}},
       {"records in between change nothing",
-       [](RecordStream& s) { s.Event(14).Sample(kPidVehicleSpeed, 3).Gap(kPidVehicleSpeed).MaxSpeed(9).Speed(40); },
+       [](RecordStream& s) {
+         s.Event(kRecordExtremeAccel).Sample(kPidVehicleSpeed, 3).Gap(kPidVehicleSpeed).MaxSpeed(9)
+             .Speed(40);
+       },
        {0, 0, 0, 1}, {0, 0, 0, 1}},
       {"every kind to its own series",
-       [](RecordStream& s) { s.Event(11).Speed(1).Event(12).Speed(2).Event(13).Speed(3).Event(14).Speed(4).Event(14).Speed(5); },
+       [](RecordStream& s) {
+         s.Event(kRecordHardBrake).Speed(1).Event(kRecordExtremeBrake).Speed(2)
+             .Event(kRecordHardAccel).Speed(3).Event(kRecordExtremeAccel).Speed(4)
+             .Event(kRecordExtremeAccel).Speed(5);
+       },
        {1, 1, 1, 2}, {1, 1, 1, 2}},
   };
   for (const PairingCase& c : cases) {
@@ -109,7 +122,7 @@ TEST_F(TripsTest, DispatchPairsEachSpeedRecordWithTheLatestEvent) {
 
 TEST_F(TripsTest, NothingIsPendingFromOneStreamToTheNext) {
   RecordStream first, second;
-  first.Start().Sample(kPidVehicleSpeed, 1).Event(11);
+  first.Start().Sample(kPidVehicleSpeed, 1).Event(kRecordHardBrake);
   second.Speed(40).End(kT0 + 10);
   first.Dispatch();
   second.Dispatch();

@@ -120,7 +120,7 @@ TEST_F(TripsTest, DistanceIsDurationTimesAverageSpeed) {
 TEST_F(TripsTest, TripRecordConvertsBandsAndThresholdsAndCopiesTheRest) {
   TripStart start;
   RecordStream s;
-  s.Start(start).Sample(kPidVehicleSpeed, 10).Event(12).End(kT0 + 600);
+  s.Start(start).Sample(kPidVehicleSpeed, 10).Event(kRecordExtremeBrake).End(kT0 + 600);
   s.Feed();
   const TripRecord& stored = Trips().Trips().at(0);
 

@@ -72,26 +72,26 @@ class RecordStream {
     std::memcpy(&p[68], s.channelFlags, 5);
     for (int k = 0; k < 3; ++k) Put(p, 80 + 8 * k, s.bandsMph[k]);
     for (int k = 0; k < 4; ++k) Put(p, 104 + 8 * k, s.thresholds[k]);
-    return Add(7, std::move(p));
+    return Add(kRecordTripStart, std::move(p));
   }
-  RecordStream& End(uint32_t stamp) { return Add(8, U32(stamp)); }
-  RecordStream& Disconnect(uint32_t stamp) { return Add(2, U32(stamp)); }
+  RecordStream& End(uint32_t stamp) { return Add(kRecordTripEnd, U32(stamp)); }
+  RecordStream& Disconnect(uint32_t stamp) { return Add(kRecordDisconnectedInTrip, U32(stamp)); }
   RecordStream& Sample(uint32_t pid, uint32_t raw) {
     std::vector<uint8_t> p(8);
     Put(p, 0, pid);
     Put(p, 4, raw);
-    return Add(9, std::move(p));
+    return Add(kRecordSample, std::move(p));
   }
   RecordStream& Samples(uint32_t pid, std::initializer_list<uint32_t> raws) {
     for (uint32_t raw : raws) Sample(pid, raw);
     return *this;
   }
-  RecordStream& Gap(uint32_t pid) { return Add(10, U32(pid)); }
+  RecordStream& Gap(uint32_t pid) { return Add(kRecordSampleGap, U32(pid)); }
   // Types 11 to 14; the payload is never read.
   RecordStream& Event(uint32_t type) { return Add(type, U32(0xDEADBEEF)); }
-  RecordStream& MaxSpeed(uint32_t kph) { return Add(18, U32(kph)); }
+  RecordStream& MaxSpeed(uint32_t kph) { return Add(kRecordTripMaxSpeed, U32(kph)); }
   // A type-19 record; the dispatch pairs it with the pending event.
-  RecordStream& Speed(uint32_t kph) { return Add(19, U32(kph)); }
+  RecordStream& Speed(uint32_t kph) { return Add(kRecordEventSpeed, U32(kph)); }
   // A type-19 record that Feed hands straight to AddSpeedPoint with `kind`.
   RecordStream& Point(SpeedEventKind kind, uint32_t kph) {
     Speed(kph);
@@ -103,7 +103,7 @@ class RecordStream {
   // Straight into the store, as the dispatch routes each type.
   void Feed(TripStore& store = Trips()) const {
     for (const Item& item : items_) {
-      if (item.entry.type == 2) {
+      if (item.entry.type == kRecordDisconnectedInTrip) {
         store.CloseOnDisconnect(&item.entry);
       } else if (item.pointKind != SpeedEventKind::kNone) {
         store.AddSpeedPoint(item.pointKind, &item.entry);

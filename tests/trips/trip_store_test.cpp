@@ -50,15 +50,16 @@ TEST_P(TripStateTest, FollowsTheTransitionTable) {
     EXPECT_EQ(Store().Trips().back().disconnected, c.disconnected);
   }
   // The base list stays empty: nothing of the stream is kept as an entry.
-  EXPECT_EQ(Store().GetNumRecsOfType(7), 0);
-  EXPECT_EQ(Store().GetNumRecsOfType(9), 0);
+  EXPECT_EQ(Store().GetNumRecsOfType(kRecordTripStart), 0);
+  EXPECT_EQ(Store().GetNumRecsOfType(kRecordSample), 0);
 }
 
 const TransitionCase kTransitions[] = {
     {"NoneIgnoresEverythingButStart",
      [](RecordStream& s) {
-       s.End(kT0).Sample(kPidVehicleSpeed, 1).Gap(kPidVehicleSpeed).Event(11).Event(12).Event(13)
-           .Event(14).MaxSpeed(90).Disconnect(kT0).Point(SpeedEventKind::kHardBrake, 5);
+       s.End(kT0).Sample(kPidVehicleSpeed, 1).Gap(kPidVehicleSpeed).Event(kRecordHardBrake)
+           .Event(kRecordExtremeBrake).Event(kRecordHardAccel).Event(kRecordExtremeAccel).MaxSpeed(90)
+           .Disconnect(kT0).Point(SpeedEventKind::kHardBrake, 5);
      },
      0, 0, false, -1},
     {"NoneToOpen", [](RecordStream& s) { s.Start().Sample(kPidVehicleSpeed, 1); }, 0, 1, true, -1},
@@ -71,7 +72,9 @@ const TransitionCase kTransitions[] = {
     {"OpenEndWithSamplesLists",
      [](RecordStream& s) { s.Start().Sample(kPidCoolant, 90).End(kT0 + 60); }, 1, 1, true, 0},
     {"OpenEndWithoutSamplesDiscards",
-     [](RecordStream& s) { s.Start().Gap(kPidVehicleSpeed).Event(11).MaxSpeed(50).End(kT0 + 60); },
+     [](RecordStream& s) {
+       s.Start().Gap(kPidVehicleSpeed).Event(kRecordHardBrake).MaxSpeed(50).End(kT0 + 60);
+     },
      0, 0, false, -1},
     {"OpenDisconnectListsEvenWithoutSamples",
      [](RecordStream& s) { s.Start().Disconnect(kT0 + 60); }, 1, 1, true, 1},
@@ -297,8 +300,8 @@ TEST_F(TripsTest, DurationCountsHoursBeyondADay) {
 TEST_F(TripsTest, ClosedTripStillTakesSamplesEventsAndMaxSpeed) {
   RecordStream s;
   s.Start().Sample(kPidVehicleSpeed, 10).Sample(kPidVehicleSpeed, 20).End(kT0 + 100)
-      .Sample(kPidVehicleSpeed, 30).Gap(kPidVehicleSpeed).Event(11).Event(14).Event(14)
-      .MaxSpeed(77);
+      .Sample(kPidVehicleSpeed, 30).Gap(kPidVehicleSpeed).Event(kRecordHardBrake)
+      .Event(kRecordExtremeAccel).Event(kRecordExtremeAccel).MaxSpeed(77);
   s.Feed();
   ASSERT_EQ(Store().Trips().size(), 1u);
   const auto& channel = Store().ChannelSets()[0].channels[0];
@@ -315,8 +318,9 @@ TEST_F(TripsTest, ClosedTripStillTakesSamplesEventsAndMaxSpeed) {
 
 TEST_F(TripsTest, EventCountsAndTheLastMaxSpeedOfAnOpenTrip) {
   RecordStream s;
-  s.Start().Event(11).Event(12).Event(12).Event(13).Event(13).Event(13).Event(14)
-      .MaxSpeed(120).MaxSpeed(95).Sample(kPidVehicleSpeed, 5).End(kT0 + 10);
+  s.Start().Event(kRecordHardBrake).Event(kRecordExtremeBrake).Event(kRecordExtremeBrake)
+      .Event(kRecordHardAccel).Event(kRecordHardAccel).Event(kRecordHardAccel)
+      .Event(kRecordExtremeAccel).MaxSpeed(120).MaxSpeed(95).Sample(kPidVehicleSpeed, 5).End(kT0 + 10);
   s.Feed();
   const TripRecord& t = Store().Trips().at(0);
   EXPECT_EQ(t.hardBrakeCount, 1u);
@@ -406,13 +410,13 @@ TEST_F(TripsTest, ClearEmptiesEverythingUntilTheNextStart) {
 
 TEST_F(TripsTest, RecordsWithoutPayloadAreIgnored) {
   Trips().AddRecord(nullptr);
-  const LogRecordEntry start{7, nullptr};
+  const LogRecordEntry start{kRecordTripStart, nullptr};
   Trips().AddRecord(&start);
   EXPECT_EQ(Store().CurrentChannels(), nullptr);
   RecordStream s;
   s.Start();
   s.Feed();
-  for (uint32_t type : {8u, 9u, 10u, 18u}) {
+  for (uint32_t type : {kRecordTripEnd, kRecordSample, kRecordSampleGap, kRecordTripMaxSpeed}) {
     const LogRecordEntry entry{type, nullptr};
     Trips().AddRecord(&entry);
   }
