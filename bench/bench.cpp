@@ -4,6 +4,8 @@
 // peers run as child processes and are skipped when not installed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,8 @@ struct Log {
 std::string g_data;
 std::string g_tool;
 std::string g_python;
+std::string g_timer;      // the import timer against the .so
+std::string g_winTimer;   // the same host against the DLL, run under Wine
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -184,6 +188,109 @@ void ReadRecords(benchmark::State& state, const Log& log) {
   state.counters["records"] = static_cast<double>(records);
 }
 
+// ---- Stage floors: what the interface makes each stage touch, without the
+// stage's own work, so the breakdown shows how far each stage is from it.
+
+struct StageSizes {
+  size_t imageBytes = 0;               // decoded bytes the reader writes
+  size_t records = 0;                  // entries of the record array
+  std::vector<uint16_t> payloadSizes;  // one heap block each
+  size_t samples = 0;                  // sample records the stores keep
+};
+
+StageSizes MeasureStages(const Log& log) {
+  StageSizes sizes;
+  uint8_t* image = nullptr;
+  size_t capacity = 0;
+  if (!tv::ReadLogFile(log.hex.c_str(), &image, &capacity) || capacity < 16) {
+    std::free(image);
+    return sizes;
+  }
+  uint32_t body = 0;
+  std::memcpy(&body, image + 8, sizeof body);
+  if (body > capacity - 16) body = 0;
+  sizes.imageBytes = 16 + static_cast<size_t>(body);
+  const uint8_t* p = image + 16;
+  for (size_t pos = 0; pos + 3 <= body;) {
+    const uint8_t type = p[pos];
+    const uint16_t n = static_cast<uint16_t>(p[pos + 1] | (p[pos + 2] << 8));
+    ++sizes.records;
+    if (n > 0 && !TellvarIsSpeedEvent(type)) sizes.payloadSizes.push_back(n);
+    if (type == kRecordSample) ++sizes.samples;
+    pos += 3 + n;
+  }
+  std::free(image);
+  return sizes;
+}
+
+// Fresh anonymous memory touched once per 4 KiB page, optionally advised for
+// huge pages: what first touch of a stage's bytes costs at least.
+void FaultIn(benchmark::State& state, size_t bytes, bool huge) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  for (auto _ : state) {
+    const size_t mapped = bytes + kHuge;
+    void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+      state.SkipWithError("mmap failed");
+      break;
+    }
+    auto* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map) + kHuge - 1) & ~(kHuge - 1));
+    if (huge) ::madvise(base, bytes & ~(kHuge - 1), MADV_HUGEPAGE);
+    for (size_t i = 0; i < bytes; i += 4096) base[i] = 1;
+    benchmark::ClobberMemory();
+    ::munmap(map, mapped);
+  }
+}
+
+// One heap block per payload, then all freed in order: the allocator's part
+// of a decode and its release.
+void PayloadBlocks(benchmark::State& state, const std::vector<uint16_t>& sizes) {
+  std::vector<void*> blocks(sizes.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < sizes.size(); ++i) blocks[i] = std::malloc(sizes[i]);
+    for (void* b : blocks) std::free(b);
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+  }
+}
+
+// The hand-back after an acquisition: malloc_trim over the freed blocks.
+void TrimAfterPayloads(benchmark::State& state, const std::vector<uint16_t>& sizes) {
+  std::vector<void*> blocks(sizes.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < sizes.size(); ++i) blocks[i] = std::malloc(sizes[i]);
+    for (void* b : blocks) std::free(b);
+    state.ResumeTiming();
+    malloc_trim(0);
+  }
+}
+
+void RegisterStageFloors(const Log& log) {
+  const StageSizes sizes = MeasureStages(log);
+  if (sizes.imageBytes == 0) return;
+  const struct {
+    const char* stage;
+    size_t bytes;
+  } stages[] = {
+      {"image", sizes.imageBytes},
+      {"entries", sizes.records * sizeof(LogRecordEntry)},
+      {"stores", sizes.samples * sizeof(SampleRecord)},
+  };
+  for (const auto& s : stages) {
+    for (bool huge : {false, true}) {
+      const std::string name = std::string("fault_") + s.stage + (huge ? "_huge/" : "_4k/") + log.label;
+      benchmark::RegisterBenchmark(name.c_str(), FaultIn, s.bytes, huge)
+          ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+  }
+  benchmark::RegisterBenchmark(("payload_blocks/" + log.label).c_str(), PayloadBlocks, sizes.payloadSizes)
+      ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(("payload_trim/" + log.label).c_str(), TrimAfterPayloads, sizes.payloadSizes)
+      ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void Register(const std::string& name, const Log& log, void (*fn)(benchmark::State&, const Log&)) {
   benchmark::RegisterBenchmark((name + "/" + log.label).c_str(), fn, log)
       ->Iterations(Iterations(log.label))
@@ -199,6 +306,8 @@ int main(int argc, char** argv) {
   g_data = data ? data : ".";
   if (const char* tool = std::getenv("TV_BENCH_TOOL")) g_tool = tool;
   if (const char* python = std::getenv("TV_BENCH_PYTHON")) g_python = python;
+  if (const char* timer = std::getenv("TV_BENCH_TIMER")) g_timer = timer;
+  if (const char* timer = std::getenv("TV_BENCH_WINE_TIMER")) g_winTimer = timer;
   const bool xxd = std::system("command -v xxd >/dev/null 2>&1") == 0;
 
   for (const char* label : {"1MB", "20MB", "200MB"}) {
@@ -223,6 +332,19 @@ int main(int argc, char** argv) {
     Register("image_decode", log, ImageDecode);
     Register("import", log, Import);
     Register("read_records", log, ReadRecords);
+    if (!g_timer.empty()) {
+      benchmark::RegisterBenchmark(("import_so/" + log.label).c_str(), RunTimed,
+                                   "'" + g_timer + "' '" + log.hex + "'")
+          ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseManualTime();
+    }
+    if (!g_winTimer.empty()) {
+      // TV_BENCH_WINE_TIMER is the command up to the file argument; Wine
+      // reaches the Unix file through drive Z:.
+      benchmark::RegisterBenchmark(("import_dll/" + log.label).c_str(), RunTimed,
+                                   g_winTimer + " 'Z:" + log.hex + "'")
+          ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseManualTime();
+    }
+    RegisterStageFloors(log);
     if (!g_tool.empty()) {
       benchmark::RegisterBenchmark(("tool_json/" + log.label).c_str(), Run,
                                    "'" + g_tool + "' report '" + log.hex + "' --format json >/dev/null")

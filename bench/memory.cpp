@@ -10,6 +10,8 @@
 
 #include "TellvarSDK.h"
 #include "acquire/hex_reader.h"
+#include "acquire/import.h"
+#include "device/TellvarDevice.h"
 
 namespace {
 
@@ -28,6 +30,32 @@ long StatusKiB(const char* field) {
   }
   std::fclose(f);
   return value;
+}
+
+// What must be resident at once when the decoder returns, whatever the SDK
+// does: the image bytes written, the record array, and one glibc heap chunk
+// per payload (8 bytes of header, 16-byte granules, 32 bytes at least).
+double InterfaceFloorBytes(const char* path) {
+  uint8_t* image = nullptr;
+  size_t capacity = 0;
+  if (!tv::ReadLogFile(path, &image, &capacity) || capacity < 16) {
+    std::free(image);
+    return 0;
+  }
+  uint32_t body = 0;
+  std::memcpy(&body, image + 8, sizeof body);
+  if (body > capacity - 16) body = 0;
+  double bytes = 16.0 + body;
+  const uint8_t* p = image + 16;
+  for (size_t pos = 0; pos + 3 <= body;) {
+    const uint8_t type = p[pos];
+    const size_t n = static_cast<size_t>(p[pos + 1] | (p[pos + 2] << 8));
+    bytes += 16;  // the entry
+    if (n > 0 && !TellvarIsSpeedEvent(type)) bytes += n + 8 <= 32 ? 32 : (n + 8 + 15) & ~size_t{15};
+    pos += 3 + n;
+  }
+  std::free(image);
+  return bytes;
 }
 
 }  // namespace
@@ -75,5 +103,6 @@ int main(int argc, char** argv) {
   std::printf("bytes_per_sample %.2f\n", samples ? stores / samples : 0.0);
   std::printf("bytes_per_sample_after_trim %.2f\n", samples ? storesTrimmed / samples : 0.0);
   std::printf("peak_ratio %.3f\n", grown / (stores + image));
+  std::printf("interface_floor_bytes %.0f\n", InterfaceFloorBytes(argv[1]));
   return 0;
 }

@@ -11,9 +11,41 @@ ROWS = [
     ("hex_reader", "hex reader (file to image)"),
     ("image_decode", "image decode (records, payloads freed)"),
     ("import", "ImportLogs (file to stores)"),
+    ("import_so", "ImportLogs, .so by a plain host, 1/process"),
+    ("import_dll", "ImportLogs, DLL under Wine, 1/process"),
     ("read_records", "every record through the exports"),
     ("tool_json", "tellvar report --format json"),
 ]
+
+
+STAGES = [
+    ("image", "image bytes written by the reader"),
+    ("entries", "record array of the device library"),
+    ("stores", "sample records the stores keep"),
+]
+
+
+def print_stage_floors(medians, sizes):
+    """What each stage's memory costs at least: first touch of its bytes in
+    4 KiB pages and with huge pages, and one heap block per payload."""
+    for size in sizes:
+        if ("fault_image_4k", size) not in medians:
+            continue
+        print(f"\nStage floors, {size} log (ms)")
+        print(f"| {'stage':44} | {'4 KiB pages':>11} | {'huge pages':>10} |")
+        print(f"|{'-' * 46}|{'-' * 12}:|{'-' * 11}:|")
+        for key, label in STAGES:
+            small = medians.get((f"fault_{key}_4k", size))
+            huge = medians.get((f"fault_{key}_huge", size))
+            if small is None or huge is None:
+                continue
+            print(f"| first touch: {label:31} | {small:11.2f} | {huge:10.2f} |")
+        blocks = medians.get(("payload_blocks", size))
+        trim = medians.get(("payload_trim", size))
+        if blocks is not None:
+            print(f"| {'payload blocks: malloc + free, one each':44} | {blocks:11.2f} | {'-':>10} |")
+        if trim is not None:
+            print(f"| {'malloc_trim after the payloads are freed':44} | {trim:11.2f} | {'-':>10} |")
 
 
 def main(results_path, memory_path):
@@ -44,6 +76,7 @@ def main(results_path, memory_path):
             vs_floor = f"{t / floor:.2f}" if floor else "-"
             vs_xxd = f"{xxd / t:.2f}" if xxd else "-"
             print(f"| {label:44} | {t:10.2f} | {vs_floor:>8} | {vs_xxd:>10} |")
+    print_stage_floors(medians, sizes)
     pairs = [(a, b) for a, b in zip(sizes, sizes[1:])]
     if pairs:
         print("\nScaling (time ratio for the log size ratio):")
@@ -69,12 +102,13 @@ def main(results_path, memory_path):
                 k, v = line.split()
                 rows[block][k] = float(v)
     print(f"| {'log':6} | {'samples':>10} | {'stores MB':>9} | {'B/sample':>8} | {'B/sample trimmed':>16} "
-          f"| {'peak MB':>8} | {'image MB':>8} | {'peak / (stores+image)':>21} |")
-    print(f"|{'-' * 8}|{'-' * 11}:|{'-' * 10}:|{'-' * 9}:|{'-' * 17}:|{'-' * 9}:|{'-' * 9}:|{'-' * 22}:|")
+          f"| {'peak MB':>8} | {'image MB':>8} | {'peak / (stores+image)':>21} | {'floor at decode MB':>18} |")
+    print(f"|{'-' * 8}|{'-' * 11}:|{'-' * 10}:|{'-' * 9}:|{'-' * 17}:|{'-' * 9}:|{'-' * 9}:|{'-' * 22}:|{'-' * 19}:|")
     for size, r in rows.items():
         print(f"| {size:6} | {r['samples']:10.0f} | {r['stores_rss_bytes'] / 1e6:9.1f} | {r['bytes_per_sample']:8.2f} "
               f"| {r['bytes_per_sample_after_trim']:16.2f} | {r['peak_rss_over_baseline_bytes'] / 1e6:8.1f} "
-              f"| {r['image_bytes'] / 1e6:8.1f} | {r['peak_ratio']:21.3f} |")
+              f"| {r['image_bytes'] / 1e6:8.1f} | {r['peak_ratio']:21.3f} "
+              f"| {r.get('interface_floor_bytes', 0) / 1e6:18.1f} |")
 
 
 if __name__ == "__main__":

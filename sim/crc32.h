@@ -11,6 +11,9 @@ namespace tv::sim {
 // CRC of `length` bytes. Passing the CRC of a preceding run as `previous`
 // continues it, so Crc32(b, n, Crc32(a, m)) is the CRC of a followed by b.
 uint32_t Crc32(const void* data, size_t length, uint32_t previous = 0);
+// The same with the byte tables alone, whatever the processor offers: the
+// reference the folding kernel is tested against.
+uint32_t Crc32Table(const void* data, size_t length, uint32_t previous = 0);
 
 }  // namespace tv::sim
 

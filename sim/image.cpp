@@ -160,6 +160,7 @@ int32_t DeliverLogRecords(const void* image, size_t available, LogRecordEntry** 
   }
   auto* array = static_cast<LogRecordEntry*>(std::malloc(view.recordCount * sizeof(LogRecordEntry)));
   if (array == nullptr) return kAllocationFailed;
+  platform::AdviseHugePages(array, view.recordCount * sizeof(LogRecordEntry));
   size_t filled = 0;
   for (size_t pos = 0; pos < view.bodyLength; ++filled) {
     const uint8_t type = view.body[pos];

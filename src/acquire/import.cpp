@@ -36,7 +36,11 @@ class OpenFile {
 
 struct ImageBlock {
   void* block = nullptr;
-  ~ImageBlock() { std::free(block); }
+  ~ImageBlock() { Release(); }
+  void Release() {
+    std::free(block);
+    block = nullptr;
+  }
 };
 
 bool ImportLog(const char* path) {
@@ -48,6 +52,9 @@ bool ImportLog(const char* path) {
   LogRecordEntry* entries = nullptr;
   int32_t count = -1;
   const int32_t decoded = Device().TellvarGetLogRecords(image, &entries, &count);
+  // The stream holds copies of everything: the image's pages can go back
+  // before the stores start to grow.
+  imageBlock.Release();
   struct StreamRelease {
     LogRecordEntry*& entries;
     int32_t& count;
@@ -83,6 +90,7 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
   // block, and only the decoded bytes at its start are defined.
   auto* buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
   if (!buffer) return false;
+  platform::AdviseHugePages(buffer, bytes);
   const size_t usable = platform::HeapBlockSize(buffer);
   if (usable > bytes) std::memset(buffer + bytes, 0, usable - bytes);
   std::unique_ptr<char[]> chunk(new (std::nothrow) char[kReadChunk]);

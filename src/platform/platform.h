@@ -54,6 +54,11 @@ size_t HeapBlockSize(const void* block);
 // small payload blocks that lie below what the stores keep; without this they
 // stay resident for the life of the process.
 void ReturnFreedHeap();
+// Asks for huge pages behind a large heap block that is about to be filled,
+// where the system offers them: first touch of fresh memory then costs one
+// fault per 2 MiB instead of one per 4 KiB. Changes nothing for small blocks,
+// whose pages the heap shares with other blocks.
+void AdviseHugePages(void* block, size_t bytes);
 
 // ---- Local time ----
 

@@ -1,5 +1,7 @@
 #include "stores/catalogue.h"
 
+#include <array>
+
 #include <cstdio>
 #include <cstring>
 
@@ -131,11 +133,36 @@ int32_t TruncateToInt32(double value) {
 
 }  // namespace
 
-int32_t ParameterCodeFromPid(uint32_t pid) {
-  for (const Parameter& p : kParameters) {
-    if (p.pid == pid) return p.code;
+namespace {
+
+// Every sample goes through this lookup: one load instead of a search.
+constexpr uint32_t kPidTableSize = 256;
+using PidTable = std::array<int8_t, kPidTableSize>;
+
+constexpr PidTable MakePidTable() {
+  PidTable table{};
+  for (int8_t& code : table) code = -1;
+  // Backwards, so that the first entry of a PID wins as a search would find it.
+  for (size_t i = std::size(kParameters); i-- > 0;) {
+    table[kParameters[i].pid] = static_cast<int8_t>(kParameters[i].code);
   }
-  return -1;
+  return table;
+}
+
+constexpr bool PidsFitTheTable() {
+  for (const Parameter& p : kParameters) {
+    if (p.pid >= kPidTableSize || p.code < 0 || p.code > 127) return false;
+  }
+  return true;
+}
+static_assert(PidsFitTheTable(), "every PID must index the lookup table");
+
+constexpr PidTable kCodeOfPid = MakePidTable();
+
+}  // namespace
+
+int32_t ParameterCodeFromPid(uint32_t pid) {
+  return pid < kPidTableSize ? kCodeOfPid[pid] : -1;
 }
 
 int32_t PidFromParameterCode(int32_t code) {

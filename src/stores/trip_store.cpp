@@ -198,12 +198,18 @@ TripRecord* TripStore::CurrentTrip() {
   }
 }
 
-int32_t TripStore::ChannelOfCode(int32_t code) {
-  const TripRecord* trip = CurrentTrip();
-  for (int32_t c = 0; c < kChannelCount; ++c) {
-    if (trip->paramCodes[c] == code) return c;
+int32_t TripStore::ChannelOfCode(int32_t code) const {
+  const uint32_t slot = static_cast<uint32_t>(code + 1);
+  return slot < kCodeSlots ? channelOfCode_[slot] : -1;
+}
+
+void TripStore::MapChannels(const TripRecord& trip) {
+  for (int8_t& channel : channelOfCode_) channel = -1;
+  // Backwards, so that the first channel configured for a code wins.
+  for (int32_t c = kChannelCount; c-- > 0;) {
+    const uint32_t slot = static_cast<uint32_t>(trip.paramCodes[c] + 1);
+    if (slot < kCodeSlots) channelOfCode_[slot] = static_cast<int8_t>(c);
   }
-  return -1;
 }
 
 void TripStore::StartTrip(const uint8_t* payload) {
@@ -235,6 +241,7 @@ void TripStore::StartTrip(const uint8_t* payload) {
   }
 
   openTrip_ = trip;
+  MapChannels(openTrip_);
   for (auto& channel : openChannels_.channels) channel.clear();
   for (auto& list : series_) {
     list.emplace_back();

@@ -82,8 +82,12 @@ class TripStore : public LogStore {
   void SetMaxSpeed(const uint8_t* payload);
   void CloseCurrentTrip();
   void DiscardCurrentTrip();
-  // First channel configured for `code`, or -1.
-  int32_t ChannelOfCode(int32_t code);
+  // First channel of the current trip configured for `code`, or -1.
+  int32_t ChannelOfCode(int32_t code) const;
+  void MapChannels(const TripRecord& trip);
+
+  // Codes -1 (a PID the catalogue does not know) to 24, offset by one.
+  static constexpr uint32_t kCodeSlots = 26;
 
   State state_ = State::kNone;
   // The open trip lives here; closing moves it to the back of the lists below.
@@ -93,6 +97,9 @@ class TripStore : public LogStore {
   std::vector<SampleChannelSet> channelSets_;
   std::vector<SpeedEventSeries> series_[4];  // hard brake, extreme brake, hard accel, extreme accel
   uint32_t gapCounts_[kChannelCount] = {};
+  // Channel of each code for the current trip, set when the trip starts (a
+  // closed current trip keeps the codes it was started with).
+  int8_t channelOfCode_[kCodeSlots] = {};
 };
 
 }  // namespace tv

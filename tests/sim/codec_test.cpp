@@ -29,6 +29,25 @@ TEST(Crc32, MatchesTheCheckValueAndContinues) {
   }
 }
 
+// The folding kernel against the byte tables: every length around its
+// thresholds and block sizes, at every alignment, continuing a previous CRC.
+TEST(Crc32, FoldingKernelAgreesWithTheTables) {
+  std::vector<uint8_t> data(4096 + 64);
+  uint32_t x = 12345;
+  for (uint8_t& b : data) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t length : {0, 1, 15, 16, 63, 64, 65, 255, 256, 257, 271, 272, 320, 1000, 4095, 4096}) {
+      const uint8_t* p = data.data() + offset;
+      EXPECT_EQ(Crc32(p, length, 0xDEADBEEFu), Crc32Table(p, length, 0xDEADBEEFu))
+          << offset << " " << length;
+      EXPECT_EQ(Crc32(p, length), Crc32Table(p, length)) << offset << " " << length;
+    }
+  }
+}
+
 std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);

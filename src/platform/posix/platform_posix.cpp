@@ -2,6 +2,7 @@
 // compiled in, files are read with open/read, the heap is glibc's.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,23 @@ size_t HeapBlockSize(const void* block) {
 }
 
 void ReturnFreedHeap() { malloc_trim(0); }
+
+void AdviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  // glibc serves requests above 32 MiB (its largest mmap threshold) from a
+  // mapping of their own, so the advice reaches no memory of other blocks
+  // and goes away with the block.
+  constexpr size_t kOwnMapping = size_t{32} << 20;
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (!block || bytes < kOwnMapping) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 
 bool LocalTime(int64_t stamp, std::tm* out) {
   const time_t t = static_cast<time_t>(stamp);

@@ -109,6 +109,9 @@ size_t HeapBlockSize(const void* block) {
 
 void ReturnFreedHeap() { _heapmin(); }
 
+// The process heap stays as the host's runtime made it.
+void AdviseHugePages(void*, size_t) {}
+
 bool LocalTime(int64_t stamp, std::tm* out) {
   // msvcrt's time functions are 32-bit; stamps outside that range never convert.
   if (stamp < 0 || stamp > 0x7FFFFFFF) return false;
