@@ -7,55 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "acquire/dispatch.h"
 #include "device/device.h"
+#include "support/ledger.h"
+#include "support/payload.h"
 
 namespace tvtest {
 
-// Blocks handed over by fakes. Installed as the release function, it fails
-// the test on any release of a block it did not hand out (a double free, or a
-// speed-event payload) and counts what is still outstanding.
-class BlockLedger {
+// The shared ledger, installed as the SDK's release function while it lives.
+class BlockLedger : public Ledger {
  public:
-  BlockLedger() {
-    current_ = this;
-    previous_ = tv::SetReleaseForTesting(&Release);
-  }
-  ~BlockLedger() {
-    tv::SetReleaseForTesting(previous_);
-    for (void* block : live_) std::free(block);
-    current_ = nullptr;
-  }
-
-  void* Allocate(size_t bytes) {
-    void* block = std::calloc(bytes ? bytes : 1, 1);
-    live_.insert(block);
-    return block;
-  }
-  size_t Outstanding() const { return live_.size(); }
-  bool IsLive(const void* block) const { return live_.count(const_cast<void*>(block)) != 0; }
+  BlockLedger() : previous_(tv::SetReleaseForTesting(&Ledger::Release)) {}
+  ~BlockLedger() { tv::SetReleaseForTesting(previous_); }
 
  private:
-  static void Release(void* block) {
-    ASSERT_NE(current_, nullptr);
-    auto it = current_->live_.find(block);
-    if (it == current_->live_.end()) {
-      ADD_FAILURE() << "released a block that was not handed over (or twice): " << block;
-      return;
-    }
-    current_->live_.erase(it);
-    std::free(block);
-  }
-
-  static inline BlockLedger* current_ = nullptr;
   tv::ReleaseFunction previous_;
-  std::set<void*> live_;
 };
 
 // The device library's own block for speed-event payloads: never to be released.
@@ -65,12 +35,6 @@ struct StreamRecord {
   uint32_t type;
   std::vector<uint8_t> payload;  // empty: null payload (speed events: the constant block)
 };
-
-inline std::vector<uint8_t> StampPayload(uint32_t stamp) {
-  std::vector<uint8_t> bytes(4);
-  std::memcpy(bytes.data(), &stamp, 4);
-  return bytes;
-}
 
 // Builds a delivered stream: heap array and heap payloads, from the ledger.
 inline LogRecordEntry* DeliverStream(BlockLedger& ledger, const std::vector<StreamRecord>& records) {

@@ -9,15 +9,12 @@
 
 #include "fake_device.h"
 #include "frame/state.h"
+#include "support/doubles.h"
 
 namespace devtest {
 namespace {
 
-double FromBits(uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+using tvtest::FromBits;
 
 // Doubles whose bits a conversion or a stray x87 load would change.
 const double kOddDoubles[7] = {

@@ -207,7 +207,7 @@ TEST_F(AccidentStoreTest, SpeedAtCountsBackFromTheLastSample) {
     SCOPED_TRACE("index " + std::to_string(c.index) + " position " + std::to_string(c.position) +
                  " unit " + std::to_string(c.velocityUnit));
     tv::SetUnitSelection(tv::UnitCategory::kVelocity, c.velocityUnit);
-    EXPECT_SAME_DOUBLE(c.expected, GetAccidentSpeedAt(c.index, c.position));
+    EXPECT_SAME_DOUBLE(GetAccidentSpeedAt(c.index, c.position), c.expected);
   }
 }
 
@@ -233,13 +233,13 @@ TEST_F(AccidentStoreTest, MaxSpeedSkipsMissingSamples) {
     tv::ClearAllStores();
     tv::Accidents().Merge(&c.record, 1);
     tv::SetUnitSelection(tv::UnitCategory::kVelocity, c.velocityUnit);
-    EXPECT_SAME_DOUBLE(c.expected, GetAccidentMaxSpeed(0));
+    EXPECT_SAME_DOUBLE(GetAccidentMaxSpeed(0), c.expected);
     AccidentRecord out;
     ASSERT_TRUE(GetAccidentRecord(0, &out));
-    EXPECT_SAME_DOUBLE(c.expected, out.maxSpeed);
+    EXPECT_SAME_DOUBLE(out.maxSpeed, c.expected);
   }
-  EXPECT_SAME_DOUBLE(kNoData, GetAccidentMaxSpeed(1));
-  EXPECT_SAME_DOUBLE(kNoData, GetAccidentMaxSpeed(-1));
+  EXPECT_SAME_DOUBLE(GetAccidentMaxSpeed(1), kNoData);
+  EXPECT_SAME_DOUBLE(GetAccidentMaxSpeed(-1), kNoData);
 }
 
 TEST_F(AccidentStoreTest, RecordHoldsSampleZeroFirst) {
@@ -257,10 +257,10 @@ TEST_F(AccidentStoreTest, RecordHoldsSampleZeroFirst) {
   EXPECT_EQ(out.dateTime.hour, 10);
   EXPECT_EQ(out.dateTime.minute, 15);
   EXPECT_EQ(out.dateTime.second, 0);
-  EXPECT_SAME_DOUBLE(190.0 * kMphPerKph, out.maxSpeed);
+  EXPECT_SAME_DOUBLE(out.maxSpeed, 190.0 * kMphPerKph);
   for (int k = 0; k < 20; ++k) {
     SCOPED_TRACE("sample " + std::to_string(k));
-    EXPECT_SAME_DOUBLE(k == 5 ? kNoData : (k * 10) * kMphPerKph, out.speeds[k]);
+    EXPECT_SAME_DOUBLE(out.speeds[k], k == 5 ? kNoData : (k * 10) * kMphPerKph);
   }
 
   ASSERT_TRUE(GetAccidentRecord(1, &out));

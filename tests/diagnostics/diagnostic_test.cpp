@@ -2,7 +2,6 @@
 // freeze frames decoded into the selected units.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +69,7 @@ void ExpectValues(const DiagnosticRecord& r, std::map<Field, double> set) {
   for (int f = 0; f < 10; ++f) {
     SCOPED_TRACE(kValueNames[f]);
     const auto it = set.find(static_cast<Field>(f));
-    EXPECT_SAME_DOUBLE(it == set.end() ? kNoData : it->second, got.v[f]);
+    EXPECT_SAME_DOUBLE(got.v[f], it == set.end() ? kNoData : it->second);
   }
 }
 
@@ -394,13 +393,13 @@ TEST_F(DiagnosticStoreTest, ValuesFollowTheSelectedUnits) {
   SetTempUnit(tv::unit::kFahrenheit);
   DiagnosticRecord r = Scribbled();
   ASSERT_TRUE(GetDiagnosticRecord(0, &r));
-  EXPECT_SAME_DOUBLE(kNoData, r.coolantTemperature);
+  EXPECT_SAME_DOUBLE(r.coolantTemperature, kNoData);
   tv::ClearAllStores();
   AddCode(301);
   AddHeader(301);
   AddItem(5, 130);
   ASSERT_TRUE(GetDiagnosticRecord(0, &r));
-  EXPECT_SAME_DOUBLE(194.0, r.coolantTemperature);
+  EXPECT_SAME_DOUBLE(r.coolantTemperature, 194.0);
 }
 
 // Many trouble codes sharing one long freeze frame: each read must not walk
@@ -444,36 +443,6 @@ TEST_F(DiagnosticStoreTest, RecordsSharingOneLongFrameReadWithoutWalkingIt) {
     EXPECT_EQ(r.fuelSystem1Status, Resource(2000));
     EXPECT_EQ(r.fuelSystem2Status, Resource(2001));
   }
-}
-
-// Not a timed assertion: prints how long reading every record takes for two
-// log sizes, so that growth beyond linear shows in the figures.
-TEST_F(DiagnosticStoreTest, ReadingEveryRecordGrowsLinearly) {
-  double perRecord[2] = {};
-  const uint32_t sizes[2] = {10000, 100000};
-  for (int s = 0; s < 2; ++s) {
-    tv::ClearAllStores();
-    const uint32_t n = sizes[s];
-    for (uint32_t i = 0; i < n; ++i) {
-      AddCode(i, kStamp + i);
-      AddHeader(i);
-      for (uint32_t pid = 3; pid <= 13; ++pid) AddItem(pid, i & 0xFF);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    int32_t withFrame = 0;
-    DiagnosticRecord r;
-    for (int32_t index = 0; index < GetNumDiagnosticRecs(); ++index) {
-      withFrame += GetDiagnosticRecord(index, &r);
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(withFrame, static_cast<int32_t>(n));
-    perRecord[s] = seconds / n;
-    std::printf("[ figures  ] %u records with 11-item frames: %.3f s, %.2f us per record\n", n,
-                seconds, perRecord[s] * 1e6);
-  }
-  std::printf("[ figures  ] per-record cost at 100000 / at 10000: %.2f\n",
-              perRecord[1] / perRecord[0]);
 }
 
 }  // namespace

@@ -5,23 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "frame/state.h"
+#include "support/doubles.h"
 #include "units/units.h"
 
 namespace tv_test {
-
-inline uint64_t Bits(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-// Doubles compare bit for bit; the message shows both values.
-#define EXPECT_SAME_DOUBLE(expected, actual)                                    \
-  EXPECT_EQ(::tv_test::Bits(expected), ::tv_test::Bits(actual))                 \
-      << "expected " << (expected) << ", got " << (actual)
 
 constexpr double kNoData = -32768.0;
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -12,6 +11,7 @@
 #include "TellvarSDK.h"
 #include "frame/state.h"
 #include "sim/scenario.h"
+#include "support/doubles.h"
 #include "units/units.h"
 
 namespace {
@@ -19,17 +19,7 @@ namespace {
 using tv::sim::Scenario;
 using tv::sim::Trip;
 
-uint64_t Bits(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-uint32_t Bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using tvtest::Bits;
 
 // Civil date of a stamp in UTC (the tests run with TZ=UTC).
 DateTimeFields UtcFields(uint32_t stamp) {

@@ -129,7 +129,7 @@ class AllocationFailure : public tvrel::SimulatedLogger {
       const bool failed = g_faults.failures > 0;
       g_faults.countdown = 0;
       EXPECT_FALSE(threw) << "an exception crossed the boundary at allocation " << k;
-      EXPECT_EQ(tvrel::Ledger::Outstanding(), 0u) << "allocation " << k;
+      EXPECT_EQ(tvrel::Blocks().Outstanding(), 0u) << "allocation " << k;
       EXPECT_EQ(tvrel::CountedFiles::open, 0) << "allocation " << k;
       EXPECT_EQ(tvrel::LastCode(), code) << "allocation " << k;
       ExpectConsistentStores();

@@ -17,31 +17,23 @@
 #include "sim/crc32.h"
 #include "sim/hex.h"
 #include "sim/image.h"
+#include "support/payload.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutU32(Bytes& image, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) image.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
-}
 // Sets the body length and CRC to match the bytes after the header.
 void Reseal(Bytes& image) {
   const size_t body = image.size() - tv::sim::kLogHeaderSize;
-  PutU32(image, 8, static_cast<uint32_t>(body));
-  PutU32(image, 12, tv::sim::Crc32(image.data() + tv::sim::kLogHeaderSize, body));
-}
-
-Bytes Stamp(uint32_t stamp, size_t length) {
-  Bytes payload(length, 0);
-  std::memcpy(payload.data(), &stamp, 4);
-  return payload;
+  tvtest::Put<uint32_t>(image, 8, static_cast<uint32_t>(body));
+  tvtest::Put<uint32_t>(image, 12, tv::sim::Crc32(image.data() + tv::sim::kLogHeaderSize, body));
 }
 
 // A small valid log: a connection and a disconnection.
 Bytes ValidImage() {
-  return tv::sim::EncodeLogImage({{kRecordVehicleConnected, Stamp(1157450000u, 4)},
-                                  {kRecordVehicleDisconnected, Stamp(1157453600u, 4)}});
+  return tv::sim::EncodeLogImage({{kRecordVehicleConnected, tvtest::StampPayload(1157450000u)},
+                                  {kRecordVehicleDisconnected, tvtest::StampPayload(1157453600u)}});
 }
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -65,7 +57,7 @@ class BadInput : public tvrel::SimulatedLogger {
   void ExpectUnchanged() {
     EXPECT_TRUE(tvrel::SnapshotStores() == before_) << "the stores changed";
     EXPECT_EQ(tvrel::LastCode(), tvrel::kMarkerCode);
-    EXPECT_EQ(tvrel::Ledger::Outstanding(), 0u);
+    EXPECT_EQ(tvrel::Blocks().Outstanding(), 0u);
     EXPECT_EQ(tvrel::CountedFiles::open, 0);
   }
 
@@ -84,9 +76,9 @@ TEST_F(BadInput, ImportFilesThatAreRefused) {
   // The last record claims 5 payload bytes; 4 follow it.
   recordPastBody[tv::sim::kLogHeaderSize + 7 + 1] = 5;
   Reseal(recordPastBody);
-  Bytes recordTooShort = tv::sim::EncodeLogImage({{kRecordTripStart, Stamp(1157450000u, 4)}});
+  Bytes recordTooShort = tv::sim::EncodeLogImage({{kRecordTripStart, tvtest::StampPayload(1157450000u)}});
   Bytes hugeBody = valid;
-  PutU32(hugeBody, 8, 0xFFFFFFFFu);
+  tvtest::Put<uint32_t>(hugeBody, 8, 0xFFFFFFFFu);
   Bytes hugeRecord = valid;
   hugeRecord[tv::sim::kLogHeaderSize + 1] = 0xFF;
   hugeRecord[tv::sim::kLogHeaderSize + 2] = 0xFF;
@@ -173,7 +165,7 @@ TEST_F(BadInput, UnknownRecordTypesAreSkipped) {
   for (int i = 0; i < 3; ++i) {
     entries[i].type = types[i];
     entries[i].payload = std::calloc(16, 1);
-    tvrel::Ledger::Add(entries[i].payload);
+    tvrel::Blocks().Add(entries[i].payload);
   }
   tv::DispatchLogRecords(entries, 3);
   tv::FreeLogRecordPayloads(entries, 3);

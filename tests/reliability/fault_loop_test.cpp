@@ -13,7 +13,7 @@ namespace {
 
 using tvrel::CountedFiles;
 using tvrel::g_steps;
-using tvrel::Ledger;
+using tvrel::Blocks;
 
 struct LoopResult {
   int failedAttempts = 0;
@@ -33,7 +33,7 @@ LoopResult FailEachStep(Operation operation) {
     const TvBool ok = operation();
     const int steps = g_steps.steps;
     g_steps.Arm(0);
-    EXPECT_EQ(Ledger::Outstanding(), 0u);
+    EXPECT_EQ(Blocks().Outstanding(), 0u);
     EXPECT_EQ(CountedFiles::open, 0);
     EXPECT_EQ(tvrel::LastCode(), code);
     if (ok) {

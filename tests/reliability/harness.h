@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <set>
 #include <string>
 
 #include "TellvarSDK.h"
@@ -17,6 +15,7 @@
 #include "platform/platform.h"
 #include "sim/logger.h"
 #include "sim/scenario.h"
+#include "support/ledger.h"
 
 namespace tvrel {
 
@@ -36,34 +35,8 @@ struct StepCounter {
 inline constexpr int32_t kInjectedCode = 31;
 inline constexpr int32_t kMarkerCode = 4242;
 
-// Blocks the device handed over and not yet released. Installed as the SDK's
-// release function; releasing anything else (or twice) fails the test.
-class Ledger {
- public:
-  static void Add(void* block) {
-    if (block) live().insert(block);
-  }
-  static size_t Outstanding() { return live().size(); }
-  static void Release(void* block) {
-    auto it = live().find(block);
-    if (it == live().end()) {
-      ADD_FAILURE() << "released a block the device did not hand over (or twice): " << block;
-      return;
-    }
-    live().erase(it);
-    std::free(block);
-  }
-  static void FreeAll() {
-    for (void* block : live()) std::free(block);
-    live().clear();
-  }
-
- private:
-  static std::set<void*>& live() {
-    static std::set<void*> blocks;
-    return blocks;
-  }
-};
+// Blocks the device handed over and not yet released: the fixture's ledger.
+inline tvtest::Ledger& Blocks() { return tvtest::Ledger::Current(); }
 
 // Hooks the harness calls around its own bookkeeping, so that an
 // allocation-failure test can keep the harness itself out of its count.
@@ -89,10 +62,10 @@ inline bool g_deliverBeforeFailing = false;
 
 inline void RegisterStream(LogRecordEntry* entries, int32_t count) {
   Bookkeeping quiet;
-  Ledger::Add(entries);
+  Blocks().Add(entries);
   for (int32_t i = 0; entries && i < count; ++i) {
     if (TellvarIsSpeedEvent(entries[i].type)) continue;
-    Ledger::Add(entries[i].payload);
+    Blocks().Add(entries[i].payload);
   }
 }
 
@@ -101,9 +74,9 @@ inline int32_t GetLogBuffer(int32_t which, void** log, void** a1, void** a2) {
   const int32_t result = tv::sim::TellvarGetLogBuffer(which, log, a1, a2);
   if (result == 0) {
     Bookkeeping quiet;
-    Ledger::Add(*log);
-    Ledger::Add(*a1);
-    Ledger::Add(*a2);
+    Blocks().Add(*log);
+    Blocks().Add(*a1);
+    Blocks().Add(*a2);
   }
   return result;
 }
@@ -122,7 +95,7 @@ inline int32_t GetAccidentLogRecords(const void* image, AccidentLogRecord** reco
   const int32_t result = tv::sim::TellvarGetAccidentLogRecords(image, records, count);
   if (result == 0) {
     Bookkeeping quiet;
-    Ledger::Add(*records);
+    Blocks().Add(*records);
   }
   return result;
 }
@@ -192,7 +165,7 @@ class SimulatedLogger : public ::testing::Test {
     tv::sim::LoadMemoryForTesting(std::move(memory));
     device_ = MakeDevice();
     previousDevice_ = tv::SetDeviceForTesting(&device_);
-    previousRelease_ = tv::SetReleaseForTesting(&Ledger::Release);
+    previousRelease_ = tv::SetReleaseForTesting(&tvtest::Ledger::Release);
     previousFiles_ = tv::platform::SetFilesForTesting(&kCountedFiles);
     g_steps.Arm(0);
     g_deliverBeforeFailing = false;
@@ -208,7 +181,7 @@ class SimulatedLogger : public ::testing::Test {
     tv::platform::SetFilesForTesting(previousFiles_);
     tv::SetReleaseForTesting(previousRelease_);
     tv::SetDeviceForTesting(previousDevice_);
-    Ledger::FreeAll();
+    ledger_.FreeAll();
     for (const std::string& path : files_) std::remove(path.c_str());
   }
 
@@ -230,6 +203,7 @@ class SimulatedLogger : public ::testing::Test {
   std::vector<std::string> files_;
 
  private:
+  tvtest::Ledger ledger_;
   tv::DeviceApi device_{};
   const tv::DeviceApi* previousDevice_ = nullptr;
   tv::ReleaseFunction previousRelease_ = nullptr;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,17 +8,15 @@
 #include "TellvarSDK.h"
 #include "frame/state.h"
 #include "stores/activity_store.h"
+#include "support/payload.h"
 
 namespace {
 
 constexpr uint32_t kStamp = 1000000000u;  // 2001-09-09 01:46:40 UTC
 constexpr char kNoDescription[] = "No description entry found for this activity.";
 
-std::vector<uint8_t> StampPayload(uint32_t stamp) {
-  std::vector<uint8_t> bytes(4);
-  std::memcpy(bytes.data(), &stamp, 4);
-  return bytes;
-}
+using tvtest::Put;
+using tvtest::StampPayload;
 
 struct Config {
   double speedBands[3] = {30, 50, 70};
@@ -30,16 +27,16 @@ struct Config {
 };
 
 void PutConfig(std::vector<uint8_t>& payload, size_t at, const Config& c) {
-  std::memcpy(&payload[at], c.speedBands, 24);
-  std::memcpy(&payload[at + 24], c.brake, 16);
-  std::memcpy(&payload[at + 40], c.accel, 16);
-  std::memcpy(&payload[at + 56], c.pids, 20);
-  std::memcpy(&payload[at + 76], c.intervals, 20);
+  Put(payload, at, c.speedBands);
+  Put(payload, at + 24, c.brake);
+  Put(payload, at + 40, c.accel);
+  Put(payload, at + 56, c.pids);
+  Put(payload, at + 76, c.intervals);
 }
 
 std::vector<uint8_t> ConfigPayload(const Config& first, const Config& second) {
   std::vector<uint8_t> payload(200, 0xEE);
-  std::memcpy(payload.data(), &kStamp, 4);
+  Put(payload, 0, kStamp);
   PutConfig(payload, 8, first);
   PutConfig(payload, 104, second);
   return payload;

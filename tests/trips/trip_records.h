@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -15,6 +14,8 @@
 #include "acquire/dispatch.h"
 #include "frame/state.h"
 #include "stores/trip_store.h"
+#include "support/doubles.h"
+#include "support/payload.h"
 #include "units/units.h"
 
 namespace tv::test {
@@ -30,17 +31,9 @@ constexpr uint32_t kPidFuelStatus = 0x03;
 constexpr uint32_t kPidOxygenB1S1 = 0x14;
 constexpr uint32_t kPidNone = 0xF9;
 
-inline uint64_t Bits(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-inline uint32_t Bits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using ::tvtest::Bits;
+using ::tvtest::Put;
+using ::tvtest::StampPayload;
 
 // Contents of a trip-start record (type 7).
 struct TripStart {
@@ -63,19 +56,19 @@ class RecordStream {
   RecordStream& Start(const TripStart& s = TripStart()) {
     std::vector<uint8_t> p(136, 0xEE);  // bytes the store never reads stay noisy
     Put(p, 0, s.stamp);
-    std::memcpy(&p[4], s.vin, sizeof s.vin);
+    Put(p, 4, s.vin);
     Put(p, 24, s.mode);
     for (int c = 0; c < 5; ++c) {
       Put(p, 28 + 4 * c, s.pids[c]);
       Put(p, 48 + 4 * c, s.flags[c]);
     }
-    std::memcpy(&p[68], s.channelFlags, 5);
+    Put(p, 68, s.channelFlags);
     for (int k = 0; k < 3; ++k) Put(p, 80 + 8 * k, s.bandsMph[k]);
     for (int k = 0; k < 4; ++k) Put(p, 104 + 8 * k, s.thresholds[k]);
     return Add(kRecordTripStart, std::move(p));
   }
-  RecordStream& End(uint32_t stamp) { return Add(kRecordTripEnd, U32(stamp)); }
-  RecordStream& Disconnect(uint32_t stamp) { return Add(kRecordDisconnectedInTrip, U32(stamp)); }
+  RecordStream& End(uint32_t stamp) { return Add(kRecordTripEnd, StampPayload(stamp)); }
+  RecordStream& Disconnect(uint32_t stamp) { return Add(kRecordDisconnectedInTrip, StampPayload(stamp)); }
   RecordStream& Sample(uint32_t pid, uint32_t raw) {
     std::vector<uint8_t> p(8);
     Put(p, 0, pid);
@@ -86,12 +79,12 @@ class RecordStream {
     for (uint32_t raw : raws) Sample(pid, raw);
     return *this;
   }
-  RecordStream& Gap(uint32_t pid) { return Add(kRecordSampleGap, U32(pid)); }
+  RecordStream& Gap(uint32_t pid) { return Add(kRecordSampleGap, StampPayload(pid)); }
   // Types 11 to 14; the payload is never read.
-  RecordStream& Event(uint32_t type) { return Add(type, U32(0xDEADBEEF)); }
-  RecordStream& MaxSpeed(uint32_t kph) { return Add(kRecordTripMaxSpeed, U32(kph)); }
+  RecordStream& Event(uint32_t type) { return Add(type, StampPayload(0xDEADBEEF)); }
+  RecordStream& MaxSpeed(uint32_t kph) { return Add(kRecordTripMaxSpeed, StampPayload(kph)); }
   // A type-19 record; the dispatch pairs it with the pending event.
-  RecordStream& Speed(uint32_t kph) { return Add(kRecordEventSpeed, U32(kph)); }
+  RecordStream& Speed(uint32_t kph) { return Add(kRecordEventSpeed, StampPayload(kph)); }
   // A type-19 record that Feed hands straight to AddSpeedPoint with `kind`.
   RecordStream& Point(SpeedEventKind kind, uint32_t kph) {
     Speed(kph);
@@ -126,15 +119,6 @@ class RecordStream {
     SpeedEventKind pointKind;
   };
 
-  template <class T>
-  static void Put(std::vector<uint8_t>& p, size_t offset, T value) {
-    std::memcpy(&p[offset], &value, sizeof value);
-  }
-  static std::vector<uint8_t> U32(uint32_t v) {
-    std::vector<uint8_t> p(4);
-    Put(p, 0, v);
-    return p;
-  }
   RecordStream& Add(uint32_t type, std::vector<uint8_t> payload) {
     payloads_.push_back(std::move(payload));
     items_.push_back({LogRecordEntry{type, payloads_.back().data()}, SpeedEventKind::kNone});

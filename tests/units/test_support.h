@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <ostream>
 #include <string>
 
 #include "TellvarSDK.h"
+#include "support/doubles.h"
 #include "units/units.h"
 
 inline bool operator==(const DateTimeFields& a, const DateTimeFields& b) {
@@ -40,24 +39,6 @@ inline std::tm ToTm(const DateTimeFields& f) {
   tm.tm_isdst = -1;
   return tm;
 }
-
-inline uint64_t Bits(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-inline std::string Show(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g (0x%016llx)", value,
-                static_cast<unsigned long long>(Bits(value)));
-  return text;
-}
-
-// Doubles must match bit for bit, not within a tolerance.
-#define EXPECT_SAME_DOUBLE(actual, expected)                                         \
-  EXPECT_EQ(::tvtest::Bits(actual), ::tvtest::Bits(expected))                        \
-      << "actual " << ::tvtest::Show(actual) << ", expected " << ::tvtest::Show(expected)
 
 // A 256-byte host buffer filled with a marker, so that writes past the text and
 // untouched buffers both show.
