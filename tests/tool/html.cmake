@@ -6,8 +6,7 @@ add_executable(tv_test_html_reducer html_reducer_test.cpp "${PROJECT_SOURCE_DIR}
 target_include_directories(tv_test_html_reducer PRIVATE "${PROJECT_SOURCE_DIR}/tools/tellvar"
                                                         "${PROJECT_SOURCE_DIR}/include")
 if(WIN32)
-  target_link_libraries(tv_test_html_reducer PRIVATE gtest_main tvsdk_flags)
-  set_target_properties(tv_test_html_reducer PROPERTIES CROSSCOMPILING_EMULATOR "env;${tv_tool_wine_env};wine")
+  target_link_libraries(tv_test_html_reducer PRIVATE tv_test_main tvsdk_flags)
 else()
   target_link_libraries(tv_test_html_reducer PRIVATE GTest::gtest_main tvsdk_flags)
 endif()
