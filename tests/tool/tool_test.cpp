@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "TellvarSDK.h"
@@ -81,6 +82,15 @@ std::string CsvField(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
+}
+
+// The text the tool gives a fuel-system-status sample: the SDK's text of the
+// raw status bytes, which the SDK stores plus 1.0; "" for none.
+std::string FuelStatus(double stored) {
+  if (stored == TVSDK_NO_DATA_VALUE) return "";
+  char text[64] = {};
+  GetFuelStatusStr(stored - 1.0, text);
+  return std::strcmp(text, "-----") == 0 ? "" : Utf8(text);
 }
 
 std::string Shortest(double value) {
@@ -265,12 +275,14 @@ TEST_F(Tool, CsvFieldsReadBackAsTheSdksValues) {
     std::stringstream fields(line);
     std::string field;
     while (std::getline(fields, field, ',')) f.push_back(field);
-    if (f.size() == 7) f.push_back("");  // a trailing empty value
-    ASSERT_EQ(f.size(), 8u) << line;
+    while (f.size() < 9) f.push_back("");  // trailing empty value and status
+    ASSERT_EQ(f.size(), 9u) << line;
     SampleRecord sample{};
     ASSERT_TRUE(GetSampleRecord(std::stoi(f[0]) - 1, std::stoi(f[1]), std::stoi(f[2]), &sample));
     EXPECT_EQ(std::stoi(f[3]), sample.code);
-    EXPECT_EQ(std::stod(f[7]), sample.value) << line;
+    if (sample.value != TVSDK_NO_DATA_VALUE) {
+      EXPECT_EQ(std::stod(f[7]), sample.value) << line;
+    }
     ++checked;
   }
   EXPECT_GT(checked, 0);
@@ -284,7 +296,7 @@ TEST_F(Tool, CsvSamplesTableIsEveryRecordTheSdkGivesInFull) {
   for (const std::string& file : {sample_, generated}) {
     ClearAllLogFiles();
     Import(file);
-    std::string expected = "trip,channel,sample,code,parameter,units,time_offset,value\n";
+    std::string expected = "trip,channel,sample,code,parameter,units,time_offset,value,status\n";
     for (int t = 0; t < GetNumTripRecs(); ++t) {
       for (int ch = 0; ch < 5; ++ch) {
         char name[128] = {};
@@ -299,7 +311,8 @@ TEST_F(Tool, CsvSamplesTableIsEveryRecordTheSdkGivesInFull) {
           expected += std::to_string(t + 1) + "," + std::to_string(ch) + "," + std::to_string(i) +
                       "," + std::to_string(sample.code) + "," + texts + "," +
                       Shortest(sample.timeOffset) + "," +
-                      (sample.value == TVSDK_NO_DATA_VALUE ? "" : Shortest(sample.value)) + "\n";
+                      (sample.value == TVSDK_NO_DATA_VALUE ? "" : Shortest(sample.value)) + "," +
+                      (sample.code == 11 ? CsvField(FuelStatus(sample.value)) : "") + "\n";
         }
       }
     }
@@ -314,7 +327,7 @@ TEST_F(Tool, JsonOfTheSampleHoldsTheWholeLogAsTheSdkGivesIt) {
   const Counts counts = StoreCounts();
   const json doc = Json({"report", sample_, "--format", "json"});
   EXPECT_EQ(doc["schema"], "tellvar-log");
-  EXPECT_EQ(doc["schemaVersion"], 1);
+  EXPECT_EQ(doc["schemaVersion"], 2);
   EXPECT_EQ(doc["source"]["kind"], "file");
   EXPECT_EQ(doc["units"]["temperature"], "\xC2\xB0" "C");
   ASSERT_EQ(doc["trips"].size(), static_cast<size_t>(counts.trips));
@@ -582,25 +595,59 @@ TEST_F(Tool, DeviceCommandsShowAndChangeTheLogger) {
   ASSERT_EQ(clock.status, 0) << clock.err;
   EXPECT_EQ(clock.out.rfind("2006-09-05 12:0", 0), 0u) << clock.out;
 
+  // What was set, then what the logger holds when read back (its clock runs on).
   const ToolRun setClock = Run({"device", "set-clock", "--time", "2007-01-02 03:04:05"});
   ASSERT_EQ(setClock.status, 0) << setClock.err;
-  EXPECT_EQ(setClock.out, "Clock of COM1 set to 2007-01-02 03:04:05\n");
+  EXPECT_TRUE(std::regex_match(setClock.out,
+                               std::regex("Clock of COM1 set to 2007-01-02 03:04:05 local time "
+                                          "\\(UTC\\+00:00\\)\n"
+                                          "The logger now reads: +2007-01-02 03:04:0[5-9]\n")))
+      << setClock.out;
   const ToolRun leapDay = Run({"device", "set-clock", "--time", "2008-02-29 23:59:59"});
   ASSERT_EQ(leapDay.status, 0) << leapDay.err;
-  EXPECT_EQ(leapDay.out, "Clock of COM1 set to 2008-02-29 23:59:59\n");
+  EXPECT_EQ(leapDay.out.rfind("Clock of COM1 set to 2008-02-29 23:59:59 local time (UTC+00:00)\n", 0), 0u)
+      << leapDay.out;
+  const ToolRun utc = Run({"device", "set-clock", "--utc", "--time", "2010-06-01 10:00:00"});
+  ASSERT_EQ(utc.status, 0) << utc.err;
+  EXPECT_NE(utc.out.find("The logger now reads:   2010-06-01 10:00:0"), std::string::npos) << utc.out;
 
+  // Every value with its unit: the logger's own, whatever the SDK's selection.
   const ToolRun config = Run({"device", "config"});
   ASSERT_EQ(config.status, 0) << config.err;
-  EXPECT_NE(config.out.find("Speed bands:"), std::string::npos);
-  EXPECT_NE(config.out.find("Vehicle Speed"), std::string::npos);
+  EXPECT_NE(config.out.find("Speed bands:            30.0, 50.0, 70.0 mph\n"), std::string::npos)
+      << config.out;
+  EXPECT_NE(config.out.find("Braking thresholds:     3.50, 6.00 m/s\xC2\xB2\n"), std::string::npos);
+  EXPECT_NE(config.out.find("Accel thresholds:       3.00, 5.00 m/s\xC2\xB2\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(config.out, std::regex("0 +1 +Vehicle Speed +kph +5 s\n")))
+      << config.out;
 
   const ToolRun setConfig =
       Run({"device", "set-config", "--channel", "4=8:60", "--speed-bands", "30,50,70"});
   ASSERT_EQ(setConfig.status, 0) << setConfig.err;
-  EXPECT_NE(setConfig.out.find("Speed bands:            30.0, 50.0, 70.0"), std::string::npos)
+  EXPECT_NE(setConfig.out.find("Speed bands:            30.0, 50.0, 70.0 mph"), std::string::npos)
       << setConfig.out;
-  EXPECT_TRUE(std::regex_search(setConfig.out, std::regex("4 +8 +Intake Air Temperature +60 s")))
+  EXPECT_TRUE(std::regex_search(setConfig.out, std::regex("4 +8 +Intake Air Temperature +\\S+ +60 s")))
       << setConfig.out;
+
+  // Values that must reach the logger as typed: decimal, whatever the form.
+  struct Good {
+    std::vector<std::string> options;
+    std::string shown;
+  };
+  const Good good[] = {
+      {{"--channel", "1=010"}, "1 +10 +"},                      // decimal ten, not octal eight
+      {{"--channel", "2=0:060"}, "2 +0 +.* +60 s"},              // code 0 is "no parameter"
+      {{"--speed-bands", "20.5,1e2,158"}, "Speed bands: +20.5, 100.0, 158.0 mph"},
+      {{"--brake-thresholds", "0.5,70"}, "Braking thresholds: +0.50, 70.00 m/s"},
+      {{"--accel-thresholds", "2,2.5"}, "Accel thresholds: +2.00, 2.50 m/s"},
+  };
+  for (const Good& g : good) {
+    std::vector<std::string> args = {"device", "set-config"};
+    args.insert(args.end(), g.options.begin(), g.options.end());
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.status, 0) << g.options[1] << ": " << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(g.shown))) << g.options[1] << "\n" << run.out;
+  }
 
   const ToolRun switches = Run({"device", "switches", "--led", "on", "--beep", "off", "--car-type", "3"});
   ASSERT_EQ(switches.status, 0) << switches.err;
@@ -608,7 +655,7 @@ TEST_F(Tool, DeviceCommandsShowAndChangeTheLogger) {
   EXPECT_TRUE(std::regex_search(switches.out, std::regex("Car type: +3\n")));
 
   for (const char* what : {"logs", "accidents", "trouble-codes"}) {
-    const ToolRun clear = Run({"device", "clear", what});
+    const ToolRun clear = Run({"device", "clear", what, "--yes"});
     EXPECT_EQ(clear.status, 0) << what << ": " << clear.err;
     EXPECT_NE(clear.out.find("cleared"), std::string::npos) << what;
   }
@@ -645,7 +692,7 @@ TEST_F(Tool, EveryFailureIsOneLineAndANonZeroStatusWithNothingOnStandardOutput) 
        "reading the configuration on COM1 failed: .+ \\(result 9\\)"},
       {{"device", "info"}, {{"TELLVAR_SIM_FAIL", "TellvarGetIdentityInformation=12"}}, 1,
        "reading the identity on COM1 failed: .+ \\(result 12\\)"},
-      {{"device", "clear", "logs"}, {{"TELLVAR_SIM_FAIL", "TellvarClearLogs=4"}}, 1,
+      {{"device", "clear", "logs", "--yes"}, {{"TELLVAR_SIM_FAIL", "TellvarClearLogs=4"}}, 1,
        "clearing the log on COM1 failed: .+ \\(result 4\\)"},
       {{"report", sample_, "--format", "xml"}, {}, 2, "--format: xml not in .+"},
       {{"report", sample_, "--format", "csv"}, {}, 2, "--format csv needs --table .+"},
@@ -680,6 +727,52 @@ TEST_F(Tool, EveryFailureIsOneLineAndANonZeroStatusWithNothingOnStandardOutput) 
       {{"device", "switches", "--car-type", "-1"}, {}, 2,
        "^tellvar: --car-type: Value -1 not in range 0 to 2147483647"},
       {{"device", "clear", "trouble-codes", "--value", "4294967296"}, {}, 2, "^tellvar: --value: .+"},
+      // Numbers are read whole, in decimal and in range: nothing wraps, nothing trails.
+      {{"device", "set-clock", "--time", "2024-01-01 4294967308:00:00"}, {}, 2,
+       "^tellvar: --time: '2024-01-01 4294967308:00:00' is not a local time YYYY-MM-DD HH:MM:SS\n$"},
+      {{"device", "set-clock", "--time", "2024-01-01 12:00:00 "}, {}, 2, "--time: .+ is not a local time"},
+      {{"device", "set-clock", "--time", "2024-01-01 12:00"}, {}, 2, "--time: .+ is not a local time"},
+      {{"device", "set-clock", "--time", "24-01-01 12:00:00"}, {}, 2, "--time: .+ is not a local time"},
+      {{"device", "set-clock", "--time", "2024-01-01 -1:00:00"}, {}, 2, "--time: .+ is not a local time"},
+      {{"device", "set-clock", "--time", "2024-01-01 12:00:00", "--utc", "--dst"}, {}, 2,
+       "--utc names one instant"},
+      {{"device", "set-clock", "--utc"}, {}, 2, "apply to --time"},
+      {{"device", "set-config", "--channel", "1=0x0C"}, {}, 2, "--channel: '1=0x0C' is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", "1=2;60"}, {}, 2, "--channel: '1=2;60' is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", "1=2junk"}, {}, 2, "--channel: '1=2junk' is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", "4294967297=3"}, {}, 2,
+       "--channel: '4294967297=3' is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", "1=4294967298"}, {}, 2, "--channel: .+ is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", "1=2:4294967301"}, {}, 2, "--channel: .+ is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", "1=2:"}, {}, 2, "--channel: .+ is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", "1:5=2"}, {}, 2, "--channel: .+ is not CHANNEL=CODE"},
+      {{"device", "set-config", "--channel", " 1=2"}, {}, 2, "--channel: .+ is not CHANNEL=CODE"},
+      {{"device", "set-config", "--speed-bands", "50,30,70"}, {}, 2,
+       "^tellvar: --speed-bands: the three speed bands must ascend, each above the one before\n$"},
+      {{"device", "set-config", "--speed-bands", "30,30,70"}, {}, 2, "--speed-bands: .+ must ascend"},
+      {{"device", "set-config", "--speed-bands", "nan,50,70"}, {}, 2,
+       "^tellvar: --speed-bands: 'nan' is not a decimal number\n$"},
+      {{"device", "set-config", "--speed-bands", "30,inf,70"}, {}, 2, "--speed-bands: 'inf' is not a decimal number"},
+      {{"device", "set-config", "--speed-bands", "30,50,1e300"}, {}, 2,
+       "--speed-bands: 1e300 is outside what the logger uses: above 0 and at most 158.4 mph"},
+      {{"device", "set-config", "--speed-bands", "0,50,70"}, {}, 2, "--speed-bands: 0 is outside"},
+      {{"device", "set-config", "--speed-bands", "0x1E,50,70"}, {}, 2, "--speed-bands: '0x1E' is not a decimal"},
+      {{"device", "set-config", "--brake-thresholds", "6,3.5"}, {}, 2,
+       "--brake-thresholds: the hard and extreme braking thresholds must ascend"},
+      {{"device", "set-config", "--brake-thresholds", "-1,3.5"}, {}, 2, "--brake-thresholds: -1 is outside"},
+      {{"device", "set-config", "--accel-thresholds", "3,71"}, {}, 2,
+       "--accel-thresholds: 71 is outside what the logger uses: above 0 and at most 70.8 m/s"},
+      {{"device", "set-config", "--accel-thresholds", "3,NaN"}, {}, 2, "--accel-thresholds: 'NaN' is not"},
+      {{"device", "--port", "0x01", "info"}, {}, 2, "--port: '0x01' is not a whole decimal number"},
+      {{"device", "--port", " 1", "info"}, {}, 2, "--port: ' 1' is not a whole decimal number"},
+      {{"report", "--port", "1junk"}, {}, 2, "--port: '1junk' is not a whole decimal number"},
+      {{"device", "switches", "--car-type", "0x10"}, {}, 2, "--car-type: '0x10' is not a whole decimal"},
+      {{"simulate", "--out", Scratch("x.txt"), "--days", "1e1"}, {}, 2, "--days: '1e1' is not a whole"},
+      {{"simulate", "--out", Scratch("x.txt"), "--seed", "+5"}, {}, 2, "--seed: '\\+5' is not a whole"},
+      {{"simulate", "--out", Scratch("x.txt"), "--seed", "4294967296"}, {}, 2, "--seed"},
+      // Erasing the logger's memory needs a yes, and nobody can be asked here.
+      {{"device", "clear", "logs"}, {}, 2,
+       "^tellvar: device clear erases the log in the logger's memory: give --yes to confirm"},
       {{"simulate"}, {}, 2, "--out is required.+"},
       {{"simulate", "--out", Scratch("no/such/dir/file.txt")}, {}, 1, "cannot write .+file.txt: .+"},
   };
@@ -694,6 +787,276 @@ TEST_F(Tool, EveryFailureIsOneLineAndANonZeroStatusWithNothingOnStandardOutput) 
     EXPECT_EQ(run.err.rfind("tellvar: ", 0), 0u) << label << run.err;
     EXPECT_TRUE(std::regex_search(run.err, std::regex(c.pattern))) << label << run.err;
   }
+}
+
+// --- what version 2 of the report adds --------------------------------------
+
+// Every value of the schema-1 document (captured from the tool before
+// streaming) is in today's, unchanged; today's adds only the named fields.
+void ExpectSameExceptAdditions(const json& old, const json& now, const std::string& path,
+                               std::set<std::string>* added) {
+  if (old.is_object()) {
+    ASSERT_TRUE(now.is_object()) << path;
+    for (auto it = old.begin(); it != old.end(); ++it) {
+      ASSERT_TRUE(now.contains(it.key())) << path << "/" << it.key();
+      ExpectSameExceptAdditions(it.value(), now[it.key()], path + "/" + it.key(), added);
+    }
+    for (auto it = now.begin(); it != now.end(); ++it) {
+      if (!old.contains(it.key())) added->insert(it.key());
+    }
+  } else if (old.is_array()) {
+    ASSERT_TRUE(now.is_array()) << path;
+    ASSERT_EQ(old.size(), now.size()) << path;
+    for (size_t i = 0; i < old.size(); ++i) {
+      ExpectSameExceptAdditions(old[i], now[i], path + "/" + std::to_string(i), added);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  } else {
+    ASSERT_EQ(old, now) << path;
+  }
+}
+
+TEST_F(Tool, JsonIsTheSchemaOneDocumentPlusWhatVersionTwoAdds) {
+  json old = json::parse(ReadFile(TV_TOOL_FIXTURES "/demo-log-schema1.json"));
+  json now = Json({"report", sample_, "--format", "json"});
+  ASSERT_EQ(old["schemaVersion"], 1);
+  EXPECT_EQ(now["schemaVersion"], 2);
+  EXPECT_EQ(now["source"]["name"], sample_);
+  // The path of the copy the test reads, and the version, differ by design.
+  old["schemaVersion"] = now["schemaVersion"];
+  old["source"]["name"] = now["source"]["name"];
+  std::set<std::string> added;
+  ExpectSameExceptAdditions(old, now, "", &added);
+  EXPECT_EQ(added, (std::set<std::string>{"isoOffset", "status"}));
+  // The fixture's times are UTC: each offset is +00:00 on the same local time.
+  const json& start = now["trips"][0]["start"];
+  EXPECT_EQ(start["isoOffset"], start["iso"].get<std::string>() + "+00:00");
+}
+
+// The SDK stores a fuel-system-status sample as its status bytes plus 1.0, so
+// the text of the stored value names the wrong status; the tool names the raw one.
+TEST_F(Tool, FuelSystemStatusSamplesShowTheTextOfTheRawStatus) {
+  const std::string generated = Simulated({"--days", "3", "--seed", "4", "--log"}, "generated.txt");
+  for (const std::string& file : {sample_, generated}) {
+    ClearAllLogFiles();
+    Import(file);
+    const json doc = Json({"report", file, "--format", "json"});
+    const ToolRun csv = Run({"report", file, "--format", "csv", "--table", "samples"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    int checked = 0, differs = 0;
+    for (int t = 0; t < GetNumTripRecs(); ++t) {
+      for (int ch = 0; ch < 5; ++ch) {
+        for (int i = 0; i < GetNumTripSamples(t, ch); ++i) {
+          SampleRecord sample{};
+          ASSERT_TRUE(GetSampleRecord(t, ch, i, &sample));
+          const json& object = doc["trips"][t]["channels"][ch]["samples"][i];
+          if (sample.code != 11) {
+            EXPECT_FALSE(object.contains("status"));
+            continue;
+          }
+          const std::string text = FuelStatus(sample.value);
+          EXPECT_EQ(object["value"].get<double>(), sample.value) << "the number stays";
+          if (text.empty()) {
+            EXPECT_TRUE(object["status"].is_null());
+          } else {
+            EXPECT_EQ(object["status"], text);
+          }
+          const std::string row = std::to_string(t + 1) + "," + std::to_string(ch) + "," +
+                                  std::to_string(i) + ",11,";
+          const size_t at = csv.out.find("\n" + row);
+          ASSERT_NE(at, std::string::npos) << row;
+          const std::string line = csv.out.substr(at + 1, csv.out.find('\n', at + 1) - at - 1);
+          EXPECT_EQ(line.substr(line.rfind(',') + 1), CsvField(text)) << line;
+          char stored[64] = {};
+          GetFuelStatusStr(sample.value, stored);
+          differs += Utf8(stored) != text;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 0) << file;
+    EXPECT_GT(differs, 0) << file << ": the stored value's text would have served";
+  }
+}
+
+// Seconds from 1970 of "YYYY-MM-DDTHH:MM:SS+HH:MM".
+int64_t InstantOf(const std::string& iso) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, oh = 0, om = 0;
+  char sign = 0;
+  if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%d%c%d:%d", &y, &mo, &d, &h, &mi, &s, &sign, &oh,
+                  &om) != 9) {
+    ADD_FAILURE() << "not an ISO time with offset: " << iso;
+    return 0;
+  }
+  const int64_t yy = y - (mo <= 2);
+  const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int64_t yoe = yy - era * 400;
+  const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  const int64_t offset = (sign == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+  return days * 86400 + h * 3600 + mi * 60 + s - offset;
+}
+
+// Central European time by its POSIX rule, so that no zone database is needed.
+const char kCentralEurope[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// The logger's stamps are instants; the SDK shows them in local time. With
+// their offsets they must name the same instants in any zone: across the end
+// of summer time on 2006-10-29 the offset goes from +02:00 to +01:00.
+TEST_F(Tool, TimesCarryTheirUtcOffsetAcrossTheEndOfSummerTime) {
+#ifndef TV_TOOL_POSIX
+  GTEST_SKIP() << "summer-time rules from TZ are the POSIX runtime's";
+#endif
+  const std::string log = Simulated({"--days", "60", "--seed", "2", "--log"}, "autumn.txt");
+  const json utc = Json({"report", log, "--format", "json"}, {{"TZ", "UTC"}});
+  const json local = Json({"report", log, "--format", "json"}, {{"TZ", kCentralEurope}});
+  const ToolRun csv =
+      Run({"report", log, "--format", "csv", "--table", "activity"}, {{"TZ", kCentralEurope}});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::istringstream rows(csv.out);
+  std::string row;
+  std::getline(rows, row);
+  ASSERT_EQ(utc["activity"].size(), local["activity"].size());
+  std::set<std::string> offsets;
+  for (size_t i = 0; i < local["activity"].size(); ++i) {
+    const json& here = local["activity"][i]["time"];
+    const json& there = utc["activity"][i]["time"];
+    ASSERT_TRUE(here["isoOffset"].is_string()) << here;
+    const std::string zoned = here["isoOffset"];
+    EXPECT_EQ(zoned.substr(0, 19), here["iso"].get<std::string>());
+    offsets.insert(zoned.substr(19));
+    // The repeated hour is shown with its first offset: a stamp of its second
+    // occurrence then reads an hour early.
+    const bool repeated = zoned.rfind("2006-10-29T02:", 0) == 0;
+    const int64_t shift = InstantOf(there["isoOffset"]) - InstantOf(zoned);
+    EXPECT_TRUE(shift == 0 || (repeated && shift == 3600)) << zoned << " vs " << there["isoOffset"];
+    EXPECT_EQ(there["isoOffset"], there["iso"].get<std::string>() + "+00:00");
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row.substr(row.rfind(',') + 1), zoned);
+  }
+  EXPECT_EQ(offsets, (std::set<std::string>{"+02:00", "+01:00"}));
+  for (const json& trip : local["trips"]) {
+    EXPECT_EQ(trip["start"]["isoOffset"].get<std::string>().substr(0, 19), trip["start"]["iso"]);
+  }
+}
+
+TEST_F(Tool, SetClockRefusesLocalTimesThatDoNotExistOrOccurTwiceUnlessTold) {
+#ifndef TV_TOOL_POSIX
+  GTEST_SKIP() << "summer-time rules from TZ are the POSIX runtime's";
+#endif
+  const Env zone = {{"TZ", kCentralEurope}};
+  const ToolRun skipped = Run({"device", "set-clock", "--time", "2024-03-31 02:30:00"}, zone);
+  EXPECT_EQ(skipped.status, 2);
+  EXPECT_EQ(skipped.err,
+            "tellvar: --time: 2024-03-31 02:30:00 does not exist in local time (the clocks skip it "
+            "when summer time starts); give the time meant, or a UTC time with --utc\n");
+  const ToolRun twice = Run({"device", "set-clock", "--time", "2024-10-27 02:30:00"}, zone);
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err,
+            "tellvar: --time: 2024-10-27 02:30:00 occurs twice in local time (UTC+02:00 and "
+            "UTC+01:00); say which with --dst or --no-dst, or give a UTC time with --utc\n");
+  EXPECT_TRUE(twice.out.empty());
+
+  // Told which: set as asked, or refused when the SDK's SetDateTime, which takes
+  // local fields and lets the runtime choose, would set the other occurrence.
+  int set = 0;
+  for (const auto& [flag, offset] : {std::pair<std::string, std::string>{"--dst", "+02:00"},
+                                     {"--no-dst", "+01:00"}}) {
+    const ToolRun run = Run({"device", "set-clock", "--time", "2024-10-27 02:30:00", flag}, zone);
+    if (run.status == 0) {
+      ++set;
+      EXPECT_EQ(run.out.rfind("Clock of COM1 set to 2024-10-27 02:30:00 local time (UTC" + offset + ")\n", 0),
+                0u)
+          << flag << ": " << run.out;
+    } else {
+      EXPECT_EQ(run.status, 1) << flag;
+      EXPECT_NE(run.err.find("it cannot set the other one"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_GE(set, 1);
+  // A UTC time names one instant; the logger gets its local time.
+  const ToolRun summer = Run({"device", "set-clock", "--utc", "--time", "2024-06-01 10:00:00"}, zone);
+  ASSERT_EQ(summer.status, 0) << summer.err;
+  EXPECT_TRUE(std::regex_match(summer.out,
+                               std::regex("Clock of COM1 set to 2024-06-01 12:00:00 local time "
+                                          "\\(UTC\\+02:00\\)\nThe logger now reads: +2024-06-01 "
+                                          "12:00:0[0-4]\n")))
+      << summer.out;
+}
+
+// --- texts from a crafted log ---------------------------------------------------
+
+uint32_t Crc32(const std::vector<uint8_t>& bytes, size_t from) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = from; i < bytes.size(); ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The bytes of a hexadecimal log file as `tellvar simulate --log` writes it.
+std::vector<uint8_t> LogBytes(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t colon = line.find(": ");
+    const size_t end = line.find(" (");
+    if (colon == std::string::npos) continue;
+    std::istringstream pairs(line.substr(colon + 2, end - colon - 2));
+    std::string pair;
+    while (pairs >> pair) bytes.push_back(static_cast<uint8_t>(std::stoi(pair, nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::string LogText(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  char part[16];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 16 == 0) {
+      std::snprintf(part, sizeof part, "%08X:", static_cast<unsigned>(i));
+      text += part;
+    }
+    std::snprintf(part, sizeof part, " %02X", bytes[i]);
+    text += part;
+    if (i % 16 == 15 || i + 1 == bytes.size()) text += "\r\n";
+  }
+  return text;
+}
+
+TEST_F(Tool, ControlCharactersInALogCannotDriveTheTerminal) {
+  std::vector<uint8_t> image = LogBytes(ReadFile(Simulated({"--days", "1", "--log"}, "plain.txt")));
+  // Every VIN becomes a colour change, a line break, a bell and a C1 control
+  // (0x9D, undefined in Windows-1252 and so U+009D): the same 17 bytes.
+  const std::string vin = "TVSIMLOG";
+  const std::string crafted = "\x1B[31mEV\r\n\x07\x9D" "ABCDEF";
+  ASSERT_EQ(crafted.size(), 17u);
+  int replaced = 0;
+  for (size_t i = 16; i + 17 <= image.size(); ++i) {
+    if (std::equal(vin.begin(), vin.end(), image.begin() + static_cast<std::ptrdiff_t>(i))) {
+      std::copy(crafted.begin(), crafted.end(), image.begin() + static_cast<std::ptrdiff_t>(i));
+      ++replaced;
+    }
+  }
+  ASSERT_GT(replaced, 0);
+  const uint32_t crc = Crc32(image, 16);
+  for (int k = 0; k < 4; ++k) image[12 + k] = static_cast<uint8_t>(crc >> (8 * k));
+  const std::string log = Scratch("crafted.txt");
+  std::ofstream(log, std::ios::binary) << LogText(image);
+
+  const ToolRun text = Run({"report", log});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (char c : text.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    ASSERT_TRUE(byte >= 0x20 || c == '\n') << "control byte " << int{byte} << " on the terminal";
+  }
+  EXPECT_EQ(text.out.find("\xC2\x9D"), std::string::npos);
+  EXPECT_NE(text.out.find("(VIN \\x1B[31mEV\\x0D\\x0A\\x07\\x9DABCDEF)"), std::string::npos) << text.out;
+  // JSON escapes by its own rules and keeps the text as it is.
+  const json doc = Json({"report", log, "--format", "json"});
+  EXPECT_EQ(doc["trips"][0]["vin"], "\x1B[31mEV\r\n\x07\xC2\x9D" "ABCDEF");
 }
 
 }  // namespace

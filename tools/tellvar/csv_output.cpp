@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -32,6 +33,7 @@ void Line(const Row& row, OutputBuffer* out) {
 std::string Number(double value) { return IsNoData(value) ? "" : ExactNumber(value); }
 std::string Text(const std::string& text) { return IsPlaceholder(text) ? "" : text; }
 std::string Iso(const Stamp& s) { return IsoText(s.fields); }
+std::string Zoned(const Stamp& s) { return IsoOffsetText(s.fields); }
 
 void Trips(const Log& log, OutputBuffer* out) {
   Row header = {"trip", "start", "end", "start_date", "start_time", "end_date", "end_time",
@@ -42,9 +44,11 @@ void Trips(const Log& log, OutputBuffer* out) {
     const std::string p = "ch" + std::to_string(c) + "_";
     for (const char* name : {"code", "parameter", "units", "interval", "samples"}) header.push_back(p + name);
   }
+  header.push_back("start_with_offset");
+  header.push_back("end_with_offset");
   Line(header, out);
-  for (size_t t = 0; t < log.trips.size(); ++t) {
-    const Trip& trip = log.trips[t];
+  for (int32_t t = 0; t < log.trips; ++t) {
+    const Trip trip = ReadTrip(log, t, SpeedPoints::kSkip);
     const TripRecord& r = trip.record;
     const int seconds = r.duration.hour * 3600 + r.duration.minute * 60 + r.duration.second;
     Row row = {std::to_string(t + 1), Iso(trip.start), Iso(trip.end), trip.start.date,
@@ -59,8 +63,10 @@ void Trips(const Log& log, OutputBuffer* out) {
       row.push_back(Text(ch.name));
       row.push_back(Text(ch.units));
       row.push_back(std::to_string(ch.interval));
-      row.push_back(std::to_string(ch.samples.size()));
+      row.push_back(std::to_string(ch.sampleCount));
     }
+    row.push_back(Zoned(trip.start));
+    row.push_back(Zoned(trip.end));
     Line(row, out);
   }
 }
@@ -68,44 +74,49 @@ void Trips(const Log& log, OutputBuffer* out) {
 // One row per sample, millions of them: written straight into the buffer
 // rather than as a row of strings each. Numbers never need quoting.
 void Samples(const Log& log, OutputBuffer* out) {
-  Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value"}, out);
-  for (size_t t = 0; t < log.trips.size(); ++t) {
+  Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value", "status"},
+       out);
+  for (int32_t t = 0; t < log.trips; ++t) {
+    const std::array<Channel, 5> channels = ReadChannels(t);
     for (int c = 0; c < 5; ++c) {
-      const Channel& ch = log.trips[t].channels[c];
-      const std::string lead = std::to_string(t + 1) + "," + std::to_string(c) + ",";
-      const std::string texts = "," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",";
-      for (size_t s = 0; s < ch.samples.size(); ++s) {
-        const Sample& sample = ch.samples[s];
-        out->Append(lead);
-        // Room enough for two integers or two doubles and their separators.
-        constexpr size_t kRoom = 80;
-        char* at = out->Claim(kRoom);
-        char* end = at + kRoom;
-        at = std::to_chars(at, end, s).ptr;
+      const Channel& ch = channels[c];
+      const Piece lead(std::to_string(t + 1) + "," + std::to_string(c) + ",");
+      const Piece texts("," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",");
+      // The line in one claimed stretch: the texts, two integers, two doubles
+      // and the separators.
+      const size_t room = lead.size() + texts.size() + 2 * 12 + 2 * kShortestRoom + 4 + Piece::kRoom;
+      for (int32_t s = 0; s < ch.sampleCount; ++s) {
+        const Sample sample = ReadSample(t, c, s);
+        char* at = out->Claim(room);
+        at = lead.Put(at);
+        at = std::to_chars(at, at + 12, s).ptr;
         *at++ = ',';
-        at = std::to_chars(at, end, sample.code).ptr;
-        out->Commit(at);
-        out->Append(texts);
-        at = out->Claim(kRoom);
-        end = at + kRoom;
-        at = std::to_chars(at, end, static_cast<double>(sample.timeOffset)).ptr;
+        at = std::to_chars(at, at + 12, sample.code).ptr;
+        at = texts.Put(at);
+        at = ShortestChars(at, static_cast<double>(sample.timeOffset));
         *at++ = ',';
-        if (!IsNoData(sample.value)) at = std::to_chars(at, end, sample.value).ptr;
-        *at++ = '\n';
+        if (!IsNoData(sample.value)) at = ShortestChars(at, sample.value);
+        *at++ = ',';
         out->Commit(at);
+        if (sample.code == kFuelStatusCode) out->Append(Field(Text(FuelStatusText(sample.value))));
+        out->Append('\n');
       }
     }
   }
 }
 
 void SpeedEvents(const Log& log, OutputBuffer* out) {
-  Line({"trip", "kind", "index", "time", "date", "time_of_day", "speed", "speed_unit"}, out);
-  for (size_t t = 0; t < log.trips.size(); ++t) {
+  Line({"trip", "kind", "index", "time", "date", "time_of_day", "speed", "speed_unit",
+        "time_with_offset"},
+       out);
+  for (int32_t t = 0; t < log.trips; ++t) {
+    const SpeedEventLists events = ReadSpeedEvents(log, t);
     for (int k = 0; k < kSpeedEventKinds; ++k) {
-      const auto& points = log.trips[t].speedEvents[k];
+      const auto& points = events[k];
       for (size_t i = 0; i < points.size(); ++i) {
         Line({std::to_string(t + 1), SpeedEventKindKey(k), std::to_string(i), Iso(points[i].time),
-              points[i].time.date, points[i].time.time, Number(points[i].speed), log.units.velocity},
+              points[i].time.date, points[i].time.time, Number(points[i].speed), log.units.velocity,
+              Zoned(points[i].time)},
              out);
       }
     }
@@ -113,11 +124,11 @@ void SpeedEvents(const Log& log, OutputBuffer* out) {
 }
 
 void ActivityTable(const Log& log, OutputBuffer* out) {
-  Line({"index", "time", "date", "time_of_day", "code", "description"}, out);
-  for (size_t i = 0; i < log.activity.size(); ++i) {
-    const Activity& a = log.activity[i];
+  Line({"index", "time", "date", "time_of_day", "code", "description", "time_with_offset"}, out);
+  for (int32_t i = 0; i < log.activity; ++i) {
+    const Activity a = ReadActivity(log, i);
     Line({std::to_string(i), Iso(a.time), a.time.date, a.time.time, std::to_string(a.code),
-          a.description},
+          a.description, Zoned(a.time)},
          out);
   }
 }
@@ -125,12 +136,14 @@ void ActivityTable(const Log& log, OutputBuffer* out) {
 void AccidentTable(const Log& log, OutputBuffer* out) {
   Row header = {"accident", "time", "date", "time_of_day", "max_speed", "speed_unit"};
   for (int k = 0; k < 20; ++k) header.push_back("speed_" + std::to_string(k));
+  header.push_back("time_with_offset");
   Line(header, out);
-  for (size_t i = 0; i < log.accidents.size(); ++i) {
-    const Accident& a = log.accidents[i];
+  for (int32_t i = 0; i < log.accidents; ++i) {
+    const Accident a = ReadAccident(log, i);
     Row row = {std::to_string(i), Iso(a.time), a.time.date, a.time.time, Number(a.maxSpeed),
                log.units.velocity};
     for (double speed : a.speeds) row.push_back(Number(speed));
+    row.push_back(Zoned(a.time));
     Line(row, out);
   }
 }
@@ -141,11 +154,11 @@ void TroubleCodeTable(const Log& log, OutputBuffer* out) {
         "temperature_unit", "engine_load", "engine_speed", "engine_speed_unit", "vehicle_speed",
         "speed_unit", "short_term_fuel_trim_bank1", "short_term_fuel_trim_bank2",
         "long_term_fuel_trim_bank1", "long_term_fuel_trim_bank2", "fuel_system1_status",
-        "fuel_system2_status"},
+        "fuel_system2_status", "time_with_offset"},
        out);
   const UnitTexts& u = log.units;
-  for (size_t i = 0; i < log.troubleCodes.size(); ++i) {
-    const TroubleCode& tc = log.troubleCodes[i];
+  for (int32_t i = 0; i < log.troubleCodes; ++i) {
+    const TroubleCode tc = ReadTroubleCode(log, i);
     const DiagnosticRecord& r = tc.record;
     Line({std::to_string(i), Iso(tc.time), tc.time.date, tc.time.time, std::to_string(tc.number),
           tc.code, Text(tc.description), tc.hasFreezeFrame ? "1" : "0", Number(r.fuelPressure),
@@ -153,7 +166,8 @@ void TroubleCodeTable(const Log& log, OutputBuffer* out) {
           u.temperature, Number(r.engineLoad), Number(r.engineSpeed), u.angularVelocity,
           Number(r.vehicleSpeed), u.velocity, Number(r.shortTermFuelTrimBank1),
           Number(r.shortTermFuelTrimBank2), Number(r.longTermFuelTrimBank1),
-          Number(r.longTermFuelTrimBank2), Text(tc.fuelSystem1), Text(tc.fuelSystem2)},
+          Number(r.longTermFuelTrimBank2), Text(tc.fuelSystem1), Text(tc.fuelSystem2),
+          Zoned(tc.time)},
          out);
   }
 }

@@ -26,9 +26,10 @@ class PortSession {
 };
 
 struct SetConfigOptions {
-  std::vector<double> speedBands;       // 3 when given
-  std::vector<double> brakeThresholds;  // 2 when given
-  std::vector<double> accelThresholds;  // 2 when given
+  // Texts as given, read strictly by DeviceSetConfig.
+  std::vector<std::string> speedBands;       // 3 when given
+  std::vector<std::string> brakeThresholds;  // 2 when given
+  std::vector<std::string> accelThresholds;  // 2 when given
   std::vector<std::string> channels;    // "N=CODE" or "N=CODE:SECONDS"
   bool progressive = false;
 };
@@ -39,7 +40,10 @@ struct SwitchOptions {
 };
 
 struct ClockOptions {
-  std::string time;  // "YYYY-MM-DD HH:MM:SS" local time, or "" for the host clock
+  std::string time;  // "YYYY-MM-DD HH:MM:SS", or "" for the host clock
+  bool utc = false;  // the time is UTC, not local
+  bool dst = false;  // of a local time that occurs twice, the summer-time one
+  bool noDst = false;  // ... the standard-time one
 };
 
 std::string DeviceInfo(int32_t port);
@@ -48,8 +52,9 @@ std::string DeviceSetClock(int32_t port, const ClockOptions& options);
 std::string DeviceConfig(int32_t port);
 std::string DeviceSetConfig(int32_t port, const SetConfigOptions& options);
 std::string DeviceSwitches(int32_t port, const SwitchOptions& options);
-// what: "logs", "accidents" or "trouble-codes".
-std::string DeviceClear(int32_t port, const std::string& what, int64_t value);
+// what: "logs", "accidents" or "trouble-codes". Asks on a terminal unless
+// `confirmed`; refuses without it otherwise.
+std::string DeviceClear(int32_t port, const std::string& what, int64_t value, bool confirmed);
 
 }  // namespace tellvar
 

@@ -244,14 +244,16 @@ struct EventOnChart {
 class Records {
  public:
   explicit Records(const Log& log) : log_(log) {}
-  size_t trips() const { return log_.trips.size(); }
-  const Trip& trip(size_t i) const { return log_.trips[i]; }
-  size_t activity() const { return log_.activity.size(); }
-  const Activity& activity(size_t i) const { return log_.activity[i]; }
-  size_t accidents() const { return log_.accidents.size(); }
-  const Accident& accident(size_t i) const { return log_.accidents[i]; }
-  size_t troubleCodes() const { return log_.troubleCodes.size(); }
-  const TroubleCode& troubleCode(size_t i) const { return log_.troubleCodes[i]; }
+  size_t trips() const { return static_cast<size_t>(log_.trips); }
+  Trip trip(size_t i) const { return ReadTrip(log_, static_cast<int32_t>(i)); }
+  size_t activity() const { return static_cast<size_t>(log_.activity); }
+  Activity activity(size_t i) const { return ReadActivity(log_, static_cast<int32_t>(i)); }
+  size_t accidents() const { return static_cast<size_t>(log_.accidents); }
+  Accident accident(size_t i) const { return ReadAccident(log_, static_cast<int32_t>(i)); }
+  size_t troubleCodes() const { return static_cast<size_t>(log_.troubleCodes); }
+  TroubleCode troubleCode(size_t i) const {
+    return ReadTroubleCode(log_, static_cast<int32_t>(i));
+  }
 
  private:
   const Log& log_;

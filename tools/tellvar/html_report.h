@@ -11,8 +11,9 @@ namespace tellvar {
 inline constexpr size_t kHtmlFirstPageTrips = 10;
 
 // Writes the document as it goes. Trips, events, activity, accidents and
-// trouble codes come from `log`; each channel's samples are read from the
-// SDK while its chart is drawn, so memory stays bounded by one chart.
+// trouble codes are read from the SDK record by record as they are written,
+// each channel's samples while its chart is drawn, so memory stays bounded by
+// one chart (and the overview's timeline, a few bytes per trip and entry).
 void HtmlReport(const Log& log, const DateStyle& style, OutputBuffer* out);
 
 }  // namespace tellvar

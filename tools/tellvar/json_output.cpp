@@ -6,143 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "json_writer.h"
 #include "output.h"
 
 namespace tellvar {
 namespace {
-
-// Writes the document as it goes, byte for byte what nlohmann's
-// dump(2, ' ', false, replace) makes of the same values: a document tree of
-// millions of samples costs many times the decoding in allocation alone.
-class JsonWriter {
- public:
-  explicit JsonWriter(OutputBuffer* out) : out_(out) {}
-
-  void BeginObject() { Open('{'); }
-  void EndObject() { Close('}'); }
-  void BeginArray() { Open('['); }
-  void EndArray() { Close(']'); }
-
-  // Keys are the schema's own names: plain ASCII with nothing to escape.
-  JsonWriter& Key(const char* key) {
-    NextMember();
-    out_->Append('"');
-    out_->Append(key, std::strlen(key));
-    out_->Append("\": ", 3);
-    keyed_ = true;
-    return *this;
-  }
-
-  void Null() {
-    BeginValue();
-    out_->Append("null", 4);
-  }
-  void Bool(bool value) {
-    BeginValue();
-    if (value) {
-      out_->Append("true", 4);
-    } else {
-      out_->Append("false", 5);
-    }
-  }
-  void Integer(int64_t value) {
-    BeginValue();
-    char* at = out_->Claim(24);
-    out_->Commit(std::to_chars(at, at + 24, value).ptr);
-  }
-  void Unsigned(uint64_t value) {
-    BeginValue();
-    char* at = out_->Claim(24);
-    out_->Commit(std::to_chars(at, at + 24, value).ptr);
-  }
-  void Double(double value) {
-    BeginValue();
-    if (!std::isfinite(value)) {
-      out_->Append("null", 4);
-      return;
-    }
-    // The library's own shortest round-trip digits and layout (30.0, 1e-05);
-    // std::to_chars picks the same value but not always the same text.
-    char* at = out_->Claim(64);
-    out_->Commit(nlohmann::detail::to_chars(at, at + 64, value));
-  }
-  void String(const std::string& text) {
-    BeginValue();
-    if (IsPlain(text)) {
-      out_->Append('"');
-      out_->Append(text);
-      out_->Append('"');
-    } else {
-      // Escapes, non-ASCII and bytes that are not UTF-8: the library's own
-      // rules, replacement characters included. Such texts are few and short.
-      out_->Append(nlohmann::ordered_json(text).dump(-1, ' ', false,
-                                                     nlohmann::json::error_handler_t::replace));
-    }
-  }
-
-  // Nothing is written after the document but its line end.
-  void Finish() { out_->Append('\n'); }
-
- private:
-  static bool IsPlain(const std::string& text) {
-    for (char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return false;
-    }
-    return true;
-  }
-
-  void Indent(size_t depth) {
-    static const char kSpaces[] = "                                                                ";
-    size_t count = depth * 2;
-    while (count > 0) {
-      const size_t part = std::min(count, sizeof kSpaces - 1);
-      out_->Append(kSpaces, part);
-      count -= part;
-    }
-  }
-
-  // Before a member of an object or an element of an array.
-  void NextMember() {
-    if (members_.empty()) return;
-    if (members_.back()++ > 0) {
-      out_->Append(",\n", 2);
-    } else {
-      out_->Append('\n');
-    }
-    Indent(members_.size());
-  }
-
-  void BeginValue() {
-    if (keyed_) {
-      keyed_ = false;
-    } else {
-      NextMember();
-    }
-  }
-
-  void Open(char bracket) {
-    BeginValue();
-    out_->Append(bracket);
-    members_.push_back(0);
-  }
-
-  void Close(char bracket) {
-    const bool empty = members_.back() == 0;
-    members_.pop_back();
-    if (!empty) {
-      out_->Append('\n');
-      Indent(members_.size());
-    }
-    out_->Append(bracket);
-  }
-
-  OutputBuffer* out_;
-  std::vector<size_t> members_;  // members written so far at each open level
-  bool keyed_ = false;           // a key was written and its value is due
-};
 
 void Number(JsonWriter& w, double value) {
   if (IsNoData(value)) {
@@ -167,6 +35,12 @@ void Time(JsonWriter& w, const Stamp& s) {
     w.Key("iso").Null();
   } else {
     w.Key("iso").String(iso);
+  }
+  const std::string zoned = IsoOffsetText(s.fields);
+  if (zoned.empty()) {
+    w.Key("isoOffset").Null();
+  } else {
+    w.Key("isoOffset").String(zoned);
   }
   w.Key("date").String(s.date);
   w.Key("time").String(s.time);
@@ -201,7 +75,7 @@ void Doubles(JsonWriter& w, const double* values, size_t count) {
   w.EndArray();
 }
 
-void ChannelJson(JsonWriter& w, const Channel& ch, int index, uint8_t flags) {
+void ChannelJson(JsonWriter& w, int32_t t, const Channel& ch, int index, uint8_t flags) {
   w.BeginObject();
   w.Key("channel").Integer(index);
   w.Key("configuredCode").Integer(ch.configuredCode);
@@ -210,23 +84,61 @@ void ChannelJson(JsonWriter& w, const Channel& ch, int index, uint8_t flags) {
   Text(w.Key("units"), ch.units);
   w.Key("interval").Integer(ch.interval);
   w.Key("flags").Unsigned(flags);
-  w.Key("sampleCount").Unsigned(ch.samples.size());
+  w.Key("sampleCount").Unsigned(static_cast<uint32_t>(ch.sampleCount));
   w.Key("samples").BeginArray();
-  for (const Sample& s : ch.samples) {
-    w.BeginObject();
-    w.Key("code").Integer(s.code);
-    w.Key("timeOffset").Double(static_cast<double>(s.timeOffset));
-    Number(w.Key("value"), s.value);
-    w.EndObject();
+  // Millions of alike objects: their fixed text is made once per channel and
+  // each object is written into one claimed stretch of the buffer.
+  const std::string inner(2 * (w.depth() + 1), ' ');
+  const Piece separator(",\n" + std::string(2 * w.depth(), ' '));
+  const Piece code("{\n" + inner + "\"code\": ");
+  const Piece timeOffset(",\n" + inner + "\"timeOffset\": ");
+  const Piece value(",\n" + inner + "\"value\": ");
+  const Piece status(",\n" + inner + "\"status\": ");
+  const Piece close("\n" + std::string(2 * w.depth(), ' ') + "}");
+  const size_t room = separator.size() + code.size() + timeOffset.size() + value.size() +
+                      std::max(close.size(), status.size()) + 24 + 2 * JsonWriter::kDoubleRoom +
+                      Piece::kRoom;
+  auto put = [](char* at, const Piece& piece) { return piece.Put(at); };
+  OutputBuffer* out = w.out();
+  for (int32_t i = 0; i < ch.sampleCount; ++i) {
+    const Sample s = ReadSample(t, index, i);
+    // The writer places the first element; the others follow a separator.
+    if (i == 0) w.BeginRawValue();
+    char* at = out->Claim(room);
+    if (i > 0) at = put(at, separator);
+    at = put(at, code);
+    at = std::to_chars(at, at + 24, s.code).ptr;
+    at = put(at, timeOffset);
+    at = JsonWriter::FormatDouble(at, static_cast<double>(s.timeOffset));
+    at = put(at, value);
+    if (IsNoData(s.value)) {
+      std::memcpy(at, "null", 4);
+      at += 4;
+    } else {
+      at = JsonWriter::FormatDouble(at, s.value);
+    }
+    if (s.code != kFuelStatusCode) {
+      out->Commit(put(at, close));
+      continue;
+    }
+    out->Commit(put(at, status));
+    const std::string text = FuelStatusText(s.value);
+    if (text.empty() || IsPlaceholder(text)) {
+      out->Append("null", 4);
+    } else {
+      w.StringValue(text);
+    }
+    at = out->Claim(close.size() + Piece::kRoom);
+    out->Commit(put(at, close));
   }
   w.EndArray();
   w.EndObject();
 }
 
-void TripJson(JsonWriter& w, const Trip& trip, size_t index) {
+void TripJson(JsonWriter& w, const Trip& trip, int32_t index) {
   const TripRecord& r = trip.record;
   w.BeginObject();
-  w.Key("trip").Unsigned(index + 1);
+  w.Key("trip").Integer(index + 1);
   Time(w.Key("start"), trip.start);
   Time(w.Key("end"), trip.end);
   w.Key("duration").BeginObject();
@@ -251,7 +163,7 @@ void TripJson(JsonWriter& w, const Trip& trip, size_t index) {
   Doubles(w.Key("brakeThresholds"), r.brakeThresholds, 2);
   Doubles(w.Key("accelThresholds"), r.accelThresholds, 2);
   w.Key("channels").BeginArray();
-  for (int c = 0; c < 5; ++c) ChannelJson(w, trip.channels[c], c, r.channelFlags[c]);
+  for (int c = 0; c < 5; ++c) ChannelJson(w, index, trip.channels[c], c, r.channelFlags[c]);
   w.EndArray();
   w.Key("speedEvents").BeginObject();
   for (int k = 0; k < kSpeedEventKinds; ++k) {
@@ -310,10 +222,11 @@ void JsonDocument(const Log& log, OutputBuffer* out) {
   w.EndObject();
   Units(w.Key("units"), log.units);
   w.Key("trips").BeginArray();
-  for (size_t t = 0; t < log.trips.size(); ++t) TripJson(w, log.trips[t], t);
+  for (int32_t t = 0; t < log.trips; ++t) TripJson(w, ReadTrip(log, t), t);
   w.EndArray();
   w.Key("activity").BeginArray();
-  for (const Activity& a : log.activity) {
+  for (int32_t i = 0; i < log.activity; ++i) {
+    const Activity a = ReadActivity(log, i);
     w.BeginObject();
     Time(w.Key("time"), a.time);
     w.Key("code").Integer(a.code);
@@ -322,7 +235,8 @@ void JsonDocument(const Log& log, OutputBuffer* out) {
   }
   w.EndArray();
   w.Key("accidents").BeginArray();
-  for (const Accident& a : log.accidents) {
+  for (int32_t i = 0; i < log.accidents; ++i) {
+    const Accident a = ReadAccident(log, i);
     w.BeginObject();
     Time(w.Key("time"), a.time);
     Number(w.Key("maxSpeed"), a.maxSpeed);
@@ -333,7 +247,7 @@ void JsonDocument(const Log& log, OutputBuffer* out) {
   }
   w.EndArray();
   w.Key("troubleCodes").BeginArray();
-  for (const TroubleCode& tc : log.troubleCodes) TroubleCodeJson(w, tc);
+  for (int32_t i = 0; i < log.troubleCodes; ++i) TroubleCodeJson(w, ReadTroubleCode(log, i));
   w.EndArray();
   w.EndObject();
   w.Finish();

@@ -1,7 +1,10 @@
 #include "log.h"
 
+#include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "text.h"
 
@@ -80,6 +83,115 @@ std::string IsoText(const DateTimeFields& f) {
   return text;
 }
 
+namespace {
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The host's UTC offset at instant `t`, in seconds, and whether summer time
+// is in force; false when the host cannot convert it.
+bool OffsetAt(int64_t t, int64_t* offset, bool* dst) {
+  const auto instant = static_cast<std::time_t>(t);
+  if (static_cast<int64_t>(instant) != t) return false;
+  // The tool is single-threaded; localtime_r is not in every C runtime.
+  const std::tm* local = std::localtime(&instant);
+  if (local == nullptr) return false;
+  const int64_t asUtc =
+      DaysFromCivil(local->tm_year + int64_t{1900}, local->tm_mon + 1, local->tm_mday) * 86400 +
+      local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+  *offset = asUtc - t;
+  *dst = local->tm_isdst > 0;
+  return true;
+}
+
+// "+01:00"; false for an offset no zone has.
+bool OffsetText(int64_t offset, char (&text)[8]) {
+  if (offset % 60 != 0 || offset <= -86400 || offset >= 86400) return false;
+  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  std::snprintf(text, sizeof text, "%c%02d:%02d", offset < 0 ? '-' : '+',
+                static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+  return true;
+}
+
+// The host's UTC offset at local time `f` as "+01:00"; false when the host
+// cannot place it.
+bool ComputeOffset(const DateTimeFields& f, char (&text)[8]) {
+  LocalReading readings[2];
+  int64_t before = 0;
+  const int count = LocalReadings(f, readings, &before);
+  if (count < 0) return false;
+  // A skipped time: the offset from before the change; a repeated one: its first.
+  return OffsetText(count == 0 ? before : readings[0].offset, text);
+}
+
+}  // namespace
+
+int64_t UtcSeconds(const DateTimeFields& f) {
+  return DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+}
+
+int LocalReadings(const DateTimeFields& f, LocalReading readings[2], int64_t* offsetBefore) {
+  // The offsets a day either side bound what `f` can mean: no zone changes
+  // twice within two days.
+  const int64_t local = UtcSeconds(f);
+  int64_t before = 0, after = 0;
+  bool dst = false;
+  if (!OffsetAt(local - 86400, &before, &dst) || !OffsetAt(local + 86400, &after, &dst)) return -1;
+  if (offsetBefore != nullptr) *offsetBefore = before;
+  int count = 0;
+  for (const int64_t offset : {before, after}) {
+    if (count == 1 && offset == readings[0].offset) continue;
+    int64_t check = 0;
+    if (OffsetAt(local - offset, &check, &dst) && check == offset) {
+      readings[count++] = {local - offset, offset, dst};
+    }
+  }
+  if (count == 2 && readings[1].instant < readings[0].instant) std::swap(readings[0], readings[1]);
+  return count;
+}
+
+std::string OffsetName(int64_t offset) {
+  char text[8] = "";
+  return OffsetText(offset, text) ? std::string("UTC") + text : "UTC?";
+}
+
+std::string IsoOffsetText(const DateTimeFields& f) {
+  std::string iso = IsoText(f);
+  if (iso.empty() || f.second > 59) return "";
+  // A log has stamps by the hundred thousand and each offset costs four
+  // conversions. An offset changes at most once in an hour: when the hour's
+  // first and last second agree, so does all of it.
+  struct Hour {
+    int64_t key = -1;
+    bool uniform = false;
+    bool known = false;
+    char offset[8] = "";
+  };
+  static Hour cache[256];
+  const int64_t key = ((static_cast<int64_t>(f.year) * 16 + f.month) * 32 + f.day) * 24 + f.hour;
+  Hour& hour = cache[static_cast<uint64_t>(key) % 256];
+  if (hour.key != key) {
+    DateTimeFields first = f, last = f;
+    first.minute = first.second = 0;
+    last.minute = last.second = 59;
+    char lastOffset[8] = "";
+    hour.key = key;
+    hour.known = ComputeOffset(first, hour.offset);
+    const bool lastKnown = ComputeOffset(last, lastOffset);
+    hour.uniform = hour.known == lastKnown && std::strcmp(hour.offset, lastOffset) == 0;
+  }
+  if (hour.uniform) return hour.known ? iso + hour.offset : "";
+  char offset[8] = "";
+  return ComputeOffset(f, offset) ? iso + offset : "";
+}
+
 UnitTexts CurrentUnitTexts() {
   auto text = [](char* (TVSDK_CALL * getter)(char*)) {
     char buffer[64] = {};
@@ -99,95 +211,120 @@ UnitTexts CurrentUnitTexts() {
   return units;
 }
 
-Log ReadLog(const DateStyle& style) {
+Log OpenLog(const DateStyle& style) {
   Log log;
+  log.style = style;
   log.units = CurrentUnitTexts();
-
-  const int32_t tripCount = Count(GetNumTripRecs(), "trips");
-  for (int32_t t = 0; t < tripCount; ++t) {
-    Trip trip;
-    if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
-    trip.start = MakeStamp(trip.record.startTime, style);
-    trip.end = MakeStamp(trip.record.endTime, style);
-    const auto* vin = reinterpret_cast<const char*>(trip.record.vin);
-    trip.vin = Trimmed(Utf8FromCp1252(vin, sizeof trip.record.vin));
-    for (int32_t c = 0; c < 5; ++c) {
-      Channel& channel = trip.channels[c];
-      channel.configuredCode = trip.record.paramCodes[c];
-      channel.interval = trip.record.intervals[c];
-      channel.sampleCode = GetParameterCode(t, c);
-      char name[128] = {};
-      char units[64] = {};
-      GetParameterNameByIndex(t, c, name);
-      GetParameterUnitsByIndex(t, c, units);
-      channel.name = Utf8FromCp1252(name, sizeof name);
-      channel.units = Utf8FromCp1252(units, sizeof units);
-      const int32_t samples =
-          Count(GetNumTripSamples(t, c), "samples of trip " + std::to_string(t + 1));
-      channel.samples.reserve(samples);
-      for (int32_t s = 0; s < samples; ++s) {
-        SampleRecord record{};
-        if (!GetSampleRecord(t, c, s, &record)) {
-          Refused("sample " + std::to_string(s) + " of channel " + std::to_string(c) +
-                  " of trip " + std::to_string(t + 1));
-        }
-        channel.samples.push_back({record.code, record.timeOffset, record.value});
-      }
-    }
-    for (int k = 0; k < kSpeedEventKinds; ++k) {
-      // A trip without a series of a kind has no points of it.
-      const int32_t points = kSpeedEventExports[k].count(t);
-      for (int32_t p = 0; p < points; ++p) {
-        SpeedRecord record{};
-        if (!kSpeedEventExports[k].get(t, p, &record)) {
-          Refused(std::string(SpeedEventKindLabel(k)) + " point " + std::to_string(p) +
-                  " of trip " + std::to_string(t + 1));
-        }
-        trip.speedEvents[k].push_back({MakeStamp(record.dateTime, style), record.speed});
-      }
-    }
-    log.trips.push_back(std::move(trip));
-  }
-
-  const int32_t activityCount = Count(GetNumActivityRecs(), "activity entries");
-  for (int32_t i = 0; i < activityCount; ++i) {
-    ActivityRecord record{};
-    if (!GetActivityRecord(i, &record)) Refused("activity entry " + std::to_string(i));
-    log.activity.push_back({MakeStamp(record.dateTime, style), record.activityCode,
-                            Utf8FromCp1252(record.description, sizeof record.description)});
-  }
-
-  const int32_t accidentCount = Count(GetNumAccidentRecs(), "accidents");
-  for (int32_t i = 0; i < accidentCount; ++i) {
-    AccidentRecord record{};
-    if (!GetAccidentRecord(i, &record)) Refused("accident " + std::to_string(i));
-    Accident accident;
-    accident.time = MakeStamp(record.dateTime, style);
-    accident.maxSpeed = record.maxSpeed;
-    std::memcpy(accident.speeds.data(), record.speeds, sizeof record.speeds);
-    log.accidents.push_back(accident);
-  }
-
-  const int32_t diagnosticCount = Count(GetNumDiagnosticRecs(), "trouble codes");
-  for (int32_t i = 0; i < diagnosticCount; ++i) {
-    TroubleCode code;
-    if (!GetTroubleCode(i, &code.number)) Refused("trouble code " + std::to_string(i));
-    char text[32] = {};
-    if (GetTroubleCodeStr(i, text)) code.code = Utf8FromCp1252(text, sizeof text);
-    char description[256] = {};
-    GetDiagnosticDescription(i, description);
-    code.description = Utf8FromCp1252(description, sizeof description);
-    // False also means "no freeze frame": the record then holds the time and texts.
-    std::memset(&code.record, 0, sizeof code.record);
-    code.hasFreezeFrame = GetDiagnosticRecord(i, &code.record) != 0;
-    code.time = MakeStamp(code.record.dateTime, style);
-    code.fuelSystem1 =
-        Utf8FromCp1252(code.record.fuelSystem1Status, sizeof code.record.fuelSystem1Status);
-    code.fuelSystem2 =
-        Utf8FromCp1252(code.record.fuelSystem2Status, sizeof code.record.fuelSystem2Status);
-    log.troubleCodes.push_back(std::move(code));
-  }
+  log.trips = Count(GetNumTripRecs(), "trips");
+  log.activity = Count(GetNumActivityRecs(), "activity entries");
+  log.accidents = Count(GetNumAccidentRecs(), "accidents");
+  log.troubleCodes = Count(GetNumDiagnosticRecs(), "trouble codes");
   return log;
+}
+
+std::array<Channel, 5> ReadChannels(int32_t t) {
+  std::array<Channel, 5> channels;
+  for (int32_t c = 0; c < 5; ++c) {
+    Channel& channel = channels[c];
+    channel.sampleCode = GetParameterCode(t, c);
+    char name[128] = {};
+    char units[64] = {};
+    GetParameterNameByIndex(t, c, name);
+    GetParameterUnitsByIndex(t, c, units);
+    channel.name = Utf8FromCp1252(name, sizeof name);
+    channel.units = Utf8FromCp1252(units, sizeof units);
+    channel.sampleCount = Count(GetNumTripSamples(t, c), "samples of trip " + std::to_string(t + 1));
+  }
+  return channels;
+}
+
+SpeedEventLists ReadSpeedEvents(const Log& log, int32_t t) {
+  SpeedEventLists events;
+  for (int k = 0; k < kSpeedEventKinds; ++k) {
+    // A trip without a series of a kind has no points of it.
+    const int32_t points = kSpeedEventExports[k].count(t);
+    for (int32_t p = 0; p < points; ++p) {
+      SpeedRecord record{};
+      if (!kSpeedEventExports[k].get(t, p, &record)) {
+        Refused(std::string(SpeedEventKindLabel(k)) + " point " + std::to_string(p) + " of trip " +
+                std::to_string(t + 1));
+      }
+      events[k].push_back({MakeStamp(record.dateTime, log.style), record.speed});
+    }
+  }
+  return events;
+}
+
+Trip ReadTrip(const Log& log, int32_t t, SpeedPoints events) {
+  const DateStyle& style = log.style;
+  Trip trip;
+  // GetTripRecord reads the whole of channel 0 for the speeds and distance:
+  // once per trip and pass, not more.
+  if (!GetTripRecord(t, &trip.record)) Refused("trip " + std::to_string(t + 1));
+  trip.start = MakeStamp(trip.record.startTime, style);
+  trip.end = MakeStamp(trip.record.endTime, style);
+  const auto* vin = reinterpret_cast<const char*>(trip.record.vin);
+  trip.vin = Trimmed(Utf8FromCp1252(vin, sizeof trip.record.vin));
+  trip.channels = ReadChannels(t);
+  for (int32_t c = 0; c < 5; ++c) {
+    trip.channels[c].configuredCode = trip.record.paramCodes[c];
+    trip.channels[c].interval = trip.record.intervals[c];
+  }
+  if (events == SpeedPoints::kRead) trip.speedEvents = ReadSpeedEvents(log, t);
+  return trip;
+}
+
+Sample ReadSample(int32_t t, int32_t c, int32_t s) {
+  SampleRecord record{};
+  if (!GetSampleRecord(t, c, s, &record)) {
+    Refused("sample " + std::to_string(s) + " of channel " + std::to_string(c) + " of trip " +
+            std::to_string(t + 1));
+  }
+  return {record.code, record.timeOffset, record.value};
+}
+
+Activity ReadActivity(const Log& log, int32_t i) {
+  ActivityRecord record{};
+  if (!GetActivityRecord(i, &record)) Refused("activity entry " + std::to_string(i));
+  return {MakeStamp(record.dateTime, log.style), record.activityCode,
+          Utf8FromCp1252(record.description, sizeof record.description)};
+}
+
+Accident ReadAccident(const Log& log, int32_t i) {
+  AccidentRecord record{};
+  if (!GetAccidentRecord(i, &record)) Refused("accident " + std::to_string(i));
+  Accident accident;
+  accident.time = MakeStamp(record.dateTime, log.style);
+  accident.maxSpeed = record.maxSpeed;
+  std::memcpy(accident.speeds.data(), record.speeds, sizeof record.speeds);
+  return accident;
+}
+
+TroubleCode ReadTroubleCode(const Log& log, int32_t i) {
+  TroubleCode code;
+  if (!GetTroubleCode(i, &code.number)) Refused("trouble code " + std::to_string(i));
+  char text[32] = {};
+  if (GetTroubleCodeStr(i, text)) code.code = Utf8FromCp1252(text, sizeof text);
+  char description[256] = {};
+  GetDiagnosticDescription(i, description);
+  code.description = Utf8FromCp1252(description, sizeof description);
+  // False also means "no freeze frame": the record then holds the time and texts.
+  std::memset(&code.record, 0, sizeof code.record);
+  code.hasFreezeFrame = GetDiagnosticRecord(i, &code.record) != 0;
+  code.time = MakeStamp(code.record.dateTime, log.style);
+  code.fuelSystem1 =
+      Utf8FromCp1252(code.record.fuelSystem1Status, sizeof code.record.fuelSystem1Status);
+  code.fuelSystem2 =
+      Utf8FromCp1252(code.record.fuelSystem2Status, sizeof code.record.fuelSystem2Status);
+  return code;
+}
+
+std::string FuelStatusText(double storedValue) {
+  if (IsNoData(storedValue)) return "";
+  // GetFuelStatusStr needs 22 bytes; room for any two texts and the joiner.
+  char text[64] = {};
+  GetFuelStatusStr(storedValue - 1.0, text);
+  return Utf8FromCp1252(text, sizeof text);
 }
 
 }  // namespace tellvar

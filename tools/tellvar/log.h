@@ -1,5 +1,6 @@
-// The decoded log as the SDK's exports give it, read once in full so that
-// every output format shows the same data, and a failed read shows nothing.
+// The decoded log as the SDK's exports give it, read a record at a time while
+// a report is written: the stores already hold it, and a copy of millions of
+// samples would double the memory of a report for nothing.
 #ifndef TELLVAR_TOOL_LOG_H
 #define TELLVAR_TOOL_LOG_H
 
@@ -50,7 +51,7 @@ struct Channel {
   int32_t interval = -1;
   std::string name;             // GetParameterNameByIndex, "-----" when none
   std::string units;            // GetParameterUnitsByIndex, "-----" when none
-  std::vector<Sample> samples;
+  int32_t sampleCount = 0;      // GetNumTripSamples; ReadSample gives each
 };
 
 enum class SpeedEventKind { kHardBrake, kExtremeBrake, kHardAccel, kExtremeAccel };
@@ -63,13 +64,15 @@ struct SpeedPoint {
   double speed = 0;
 };
 
+using SpeedEventLists = std::array<std::vector<SpeedPoint>, kSpeedEventKinds>;
+
 struct Trip {
   TripRecord record{};
   Stamp start;
   Stamp end;
   std::string vin;
   std::array<Channel, 5> channels;
-  std::array<std::vector<SpeedPoint>, kSpeedEventKinds> speedEvents;
+  SpeedEventLists speedEvents;
 };
 
 struct Activity {
@@ -100,25 +103,66 @@ struct UnitTexts {
       pressure, angle;
 };
 
+// What a report needs to walk the stores: the counts, the unit texts and how
+// stamps are rendered. Records are read when they are written.
 struct Log {
   std::string sourceKind;  // "file" or "logger"
   std::string source;      // the path or the port name
+  DateStyle style;
   UnitTexts units;
-  std::vector<Trip> trips;
-  std::vector<Activity> activity;
-  std::vector<Accident> accidents;
-  std::vector<TroubleCode> troubleCodes;
+  int32_t trips = 0;
+  int32_t activity = 0;
+  int32_t accidents = 0;
+  int32_t troubleCodes = 0;
 };
 
-// Reads everything the stores hold, with the current unit selection.
-// Throws ToolError when an export refuses an index its count allowed.
-Log ReadLog(const DateStyle& style);
+// The counts and units of what the stores hold, with the current unit selection.
+Log OpenLog(const DateStyle& style);
+// Each throws ToolError when an export refuses an index its count allowed.
+// Without its samples; without its speed events too unless asked.
+enum class SpeedPoints { kSkip, kRead };
+Trip ReadTrip(const Log& log, int32_t trip, SpeedPoints events = SpeedPoints::kRead);
+// A trip's parts alone, for a pass that needs no more: the channels without
+// the trip record's configured code and interval (left -1), the speed events.
+std::array<Channel, 5> ReadChannels(int32_t trip);
+SpeedEventLists ReadSpeedEvents(const Log& log, int32_t trip);
+Sample ReadSample(int32_t trip, int32_t channel, int32_t sample);
+Activity ReadActivity(const Log& log, int32_t index);
+Accident ReadAccident(const Log& log, int32_t index);
+TroubleCode ReadTroubleCode(const Log& log, int32_t index);
+
+// Fuel-system-status samples (parameter code 11) are stored as the status
+// bytes plus 1.0, the SDK's interface; the text is GetFuelStatusStr of the
+// raw bytes. Empty for a missing value.
+inline constexpr int32_t kFuelStatusCode = 11;
+std::string FuelStatusText(double storedValue);
 
 Stamp MakeStamp(const DateTimeFields& fields, const DateStyle& style);
 UnitTexts CurrentUnitTexts();
 // "2006-09-05T14:07:00", or "" for fields that make no date (the SDK's
 // fallback for a stamp it could not convert).
 std::string IsoText(const DateTimeFields& fields);
+// The same local time with the host's UTC offset at that time,
+// "2024-03-31T01:59:58+01:00", or "" when the fields make no date or the host
+// cannot place it. A time that occurs twice (the hour repeated when summer
+// time ends) takes the offset of its first occurrence; a time that does not
+// occur (the hour skipped when it starts) the offset in force before the change.
+std::string IsoOffsetText(const DateTimeFields& fields);
+
+// Fields read as UTC, in seconds from 1970.
+int64_t UtcSeconds(const DateTimeFields& fields);
+// The instants (seconds from 1970) at which the host's clock shows local time
+// `fields`: 0 for a time skipped when summer time starts, 2 for one repeated
+// when it ends (the earlier first), -1 when the host cannot tell.
+// `offsetBefore`, when given, is the offset in force a day earlier.
+struct LocalReading {
+  int64_t instant = 0;
+  int64_t offset = 0;  // seconds east of UTC
+  bool dst = false;
+};
+int LocalReadings(const DateTimeFields& fields, LocalReading readings[2], int64_t* offsetBefore);
+// "UTC+01:00".
+std::string OffsetName(int64_t offset);
 
 // The SDK's placeholder for a missing name or description.
 bool IsPlaceholder(const std::string& text);

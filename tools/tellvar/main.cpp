@@ -17,6 +17,7 @@
 #include "os.h"
 #include "output.h"
 #include "output_buffer.h"
+#include "parse.h"
 #include "simulate.h"
 #include "units.h"
 
@@ -73,7 +74,7 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
 
   Log source;
   Acquire(options, &source);
-  Log log = ReadLog(style);
+  Log log = OpenLog(style);
   log.sourceKind = source.sourceKind;
   log.source = source.source;
   if (options.format == "json") {
@@ -83,7 +84,7 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
   } else if (options.format == "html") {
     HtmlReport(log, style, out);
   } else {
-    out->Append(TextReport(log));
+    TextReport(log, out);
   }
 }
 
@@ -92,6 +93,22 @@ std::string VersionText() {
   char date[128] = {};
   GetSDKVersion(version, date);
   return std::string("tellvar with TellvarSDK ") + version + " (" + date + ")";
+}
+
+// CLI11 reads "0x10", " 1" and "+1" as numbers too, and "010" as octal 8; a
+// value the user did not mean must not reach the logger. Runs before CLI11's
+// own conversion and range check, and hands it the plain decimal form.
+CLI::Validator DecimalInteger() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        int64_t value = 0;
+        if (text.empty() || text.size() > 20 || !ParseInteger(text, INT64_MIN, INT64_MAX, &value)) {
+          return "'" + text + "' is not a whole decimal number";
+        }
+        text = std::to_string(value);
+        return "";
+      },
+      "");
 }
 
 // The first word that is not a command where one is due, as a message.
@@ -131,7 +148,8 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", VersionText);
   app.get_formatter()->column_width(34);
 
-  OutputBuffer out;
+  // Written as it is produced: a report of any size in the same memory.
+  OutputBuffer out(stdout);
 
   // report
   ReportOptions report;
@@ -139,6 +157,7 @@ int Run(int argc, char** argv) {
       "report", "Report a saved log FILE, or without FILE the log downloaded from the logger.");
   reportCmd->add_option("FILE", report.file, "Saved hexadecimal log or memory file to import");
   reportCmd->add_option("--port", report.port, "Logger port 1-255 when no FILE is given (default 1)")
+      ->transform(DecimalInteger())
       ->check(CLI::Range(1, 255));
   reportCmd->add_option("--format", report.format, "Output: text (default), csv, json or html")
       ->check(CLI::IsMember({"text", "csv", "json", "html"}));
@@ -162,25 +181,31 @@ int Run(int argc, char** argv) {
   deviceCmd->require_subcommand(1);
   deviceCmd->fallthrough();
   int32_t port = 1;
-  deviceCmd->add_option("--port", port, "Logger port 1-255 (default 1)")->check(CLI::Range(1, 255));
+  deviceCmd->add_option("--port", port, "Logger port 1-255 (default 1)")
+      ->transform(DecimalInteger())
+      ->check(CLI::Range(1, 255));
   CLI::App* infoCmd = deviceCmd->add_subcommand("info", "Serial number, identity, versions, clock.");
   CLI::App* clockCmd = deviceCmd->add_subcommand("clock", "The logger's clock, local time.");
   ClockOptions clock;
   CLI::App* setClockCmd =
       deviceCmd->add_subcommand("set-clock", "Set the logger's clock (default: the host's clock).");
   setClockCmd->add_option("--time", clock.time, "Local time \"YYYY-MM-DD HH:MM:SS\"");
+  setClockCmd->add_flag("--utc", clock.utc, "The --time is UTC");
+  setClockCmd->add_flag("--dst", clock.dst, "Of a local time that occurs twice, the summer-time one");
+  setClockCmd->add_flag("--no-dst", clock.noDst, "Of a local time that occurs twice, the standard-time one");
   CLI::App* configCmd =
       deviceCmd->add_subcommand("config", "Speed bands, thresholds, channel parameters.");
   SetConfigOptions config;
   CLI::App* setConfigCmd = deviceCmd->add_subcommand(
       "set-config", "Change the configuration; what is not given is kept.");
+  // Read as texts: DeviceSetConfig parses them strictly and says what it refused.
   setConfigCmd->add_option("--speed-bands", config.speedBands, "Three speed band limits")
-      ->expected(3)->delimiter(',');
+      ->expected(3)->delimiter(',')->type_name("FLOAT");
   setConfigCmd->add_option("--brake-thresholds", config.brakeThresholds, "Two braking thresholds")
-      ->expected(2)->delimiter(',');
+      ->expected(2)->delimiter(',')->type_name("FLOAT");
   setConfigCmd->add_option("--accel-thresholds", config.accelThresholds,
                            "Two acceleration thresholds")
-      ->expected(2)->delimiter(',');
+      ->expected(2)->delimiter(',')->type_name("FLOAT");
   setConfigCmd->add_option("--channel", config.channels,
                            "CHANNEL=CODE[:SECONDS], channel 0-4, code 0-24, 5/10/20/30/60 s");
   setConfigCmd->add_flag("--progressive", config.progressive, "Leave channel 0 as it is");
@@ -193,6 +218,7 @@ int Run(int argc, char** argv) {
       ->check(CLI::IsMember({"on", "off"}));
   // The logger keeps 32-bit values, and intptr_t is 32 bits on Windows.
   switchesCmd->add_option("--car-type", switches.carType, "Car type number")
+      ->transform(DecimalInteger())
       ->check(CLI::Range(int64_t{0}, int64_t{INT32_MAX}));
   std::string clearWhat;
   int64_t clearValue = 0;
@@ -201,7 +227,10 @@ int Run(int argc, char** argv) {
       ->required()
       ->check(CLI::IsMember({"logs", "accidents", "trouble-codes"}));
   clearCmd->add_option("--value", clearValue, "Value passed with trouble-codes (default 0)")
+      ->transform(DecimalInteger())
       ->check(CLI::Range(int64_t{INT32_MIN}, int64_t{INT32_MAX}));
+  bool clearConfirmed = false;
+  clearCmd->add_flag("--yes", clearConfirmed, "Erase without asking");
 
   // simulate
   SimulateOptions simulate;
@@ -209,9 +238,11 @@ int Run(int argc, char** argv) {
       app.add_subcommand("simulate", "Write a logger memory file from the simulated logger.");
   simulateCmd->add_option("--out", simulate.out, "File to write")->required();
   simulateCmd->add_option("--days", simulate.days, "Driving days (default 3)")
+      ->transform(DecimalInteger())
       ->check(CLI::Range(1, 3650));
-  simulateCmd->add_option("--seed", simulate.seed, "Scenario seed (default 1)");
+  simulateCmd->add_option("--seed", simulate.seed, "Scenario seed (default 1)")->transform(DecimalInteger());
   simulateCmd->add_option("--scale", simulate.scale, "Trip length factor (default 1)")
+      ->transform(DecimalInteger())
       ->check(CLI::Range(1, 1000));
   simulateCmd->add_flag("--log", simulate.logOnly,
                         "Write the log alone, as a logger's saved log (no accident areas)");
@@ -242,13 +273,10 @@ int Run(int argc, char** argv) {
   if (configCmd->parsed()) out.Append(DeviceConfig(port));
   if (setConfigCmd->parsed()) out.Append(DeviceSetConfig(port, config));
   if (switchesCmd->parsed()) out.Append(DeviceSwitches(port, switches));
-  if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue));
+  if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue, clearConfirmed));
   if (simulateCmd->parsed()) out.Append(Simulate(simulate));
 
-  // Written only once complete, so that a failure never leaves half a report.
-  if (!out.WriteTo(stdout) || std::fflush(stdout) != 0) {
-    throw ToolError(std::string("cannot write the output: ") + std::strerror(errno));
-  }
+  out.Flush();
   return 0;
 }
 
@@ -260,7 +288,8 @@ int main(int argc, char** argv) {
   try {
     return tellvar::Run(argc, argv);
   } catch (const tellvar::ToolError& e) {
-    std::fprintf(stderr, "tellvar: %s\n", e.what());
+    // A reader that went away is told nothing: it is not listening.
+    if (*e.what() != '\0') std::fprintf(stderr, "tellvar: %s\n", e.what());
     return e.status();
   } catch (const std::bad_alloc&) {
     // A log or a simulation too large for this machine is not a bug.

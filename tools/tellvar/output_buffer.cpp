@@ -1,32 +1,72 @@
 #include "output_buffer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "log.h"
 
 namespace tellvar {
 
-OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
-  if (this != &other) {
-    blocks_ = std::move(other.blocks_);
-    cursor_ = std::exchange(other.cursor_, nullptr);
-    end_ = std::exchange(other.end_, nullptr);
-    other.blocks_.clear();
+void WriteFailure(const std::string& what, int error) {
+  // `tellvar report | head` is not a failure worth a message.
+  if (error == EPIPE) throw ToolError("", 128 + 13);
+  throw ToolError("cannot write " + what + ": " +
+                  (error != 0 ? std::strerror(error) : "the system took fewer bytes than given"));
+}
+
+Piece::Piece(const std::string& text) : size_(text.size()) {
+  if (size_ <= kRoom) {
+    std::memcpy(block_, text.data(), size_);
+  } else {
+    long_ = text;
   }
-  return *this;
 }
 
-void OutputBuffer::StartBlock(size_t atLeast) {
-  if (!blocks_.empty()) blocks_.back().size = static_cast<size_t>(cursor_ - blocks_.back().data.get());
-  const size_t capacity = std::max(kBlockSize, atLeast);
-  Block block;
-  block.data.reset(new char[capacity]);
-  cursor_ = block.data.get();
-  end_ = cursor_ + capacity;
-  blocks_.push_back(std::move(block));
+OutputBuffer::OutputBuffer() { Grow(4096); }
+
+OutputBuffer::OutputBuffer(std::FILE* sink, size_t capacity, std::string what)
+    : sink_(sink), what_(std::move(what)) {
+  Grow(capacity);
 }
 
-void OutputBuffer::AppendAcrossBlocks(const char* data, size_t size) {
+void OutputBuffer::Grow(size_t atLeast) {
+  const size_t used = data_ ? size() : 0;
+  const size_t capacity = std::max({atLeast, capacity_ * 2, size_t{4096}});
+  std::unique_ptr<char[]> data(new char[capacity]);
+  if (used > 0) std::memcpy(data.get(), data_.get(), used);
+  data_ = std::move(data);
+  capacity_ = capacity;
+  cursor_ = data_.get() + used;
+  end_ = data_.get() + capacity_;
+}
+
+void OutputBuffer::Drain() {
+  const size_t used = size();
+  if (used == 0) return;
+  errno = 0;
+  if (std::fwrite(data_.get(), 1, used, sink_) != used) WriteFailure(what_, errno);
+  cursor_ = data_.get();
+}
+
+void OutputBuffer::MakeRoom(size_t size) {
+  if (sink_ == nullptr) {
+    Grow(this->size() + size);
+    return;
+  }
+  Drain();
+  // A single claim larger than the buffer: rare, and only as large as asked.
+  if (size > capacity_) Grow(size);
+}
+
+void OutputBuffer::AppendSlow(const char* data, size_t size) {
+  if (sink_ == nullptr) {
+    Grow(this->size() + size);
+    Append(data, size);
+    return;
+  }
   while (size > 0) {
-    if (cursor_ == end_) StartBlock(1);
+    if (cursor_ == end_) Drain();
     const size_t part = std::min(size, static_cast<size_t>(end_ - cursor_));
     std::memcpy(cursor_, data, part);
     cursor_ += part;
@@ -35,30 +75,11 @@ void OutputBuffer::AppendAcrossBlocks(const char* data, size_t size) {
   }
 }
 
-size_t OutputBuffer::BlockSize(size_t index) const {
-  if (index + 1 < blocks_.size()) return blocks_[index].size;
-  return static_cast<size_t>(cursor_ - blocks_[index].data.get());
-}
-
-size_t OutputBuffer::size() const {
-  size_t total = 0;
-  for (size_t i = 0; i < blocks_.size(); ++i) total += BlockSize(i);
-  return total;
-}
-
-std::string OutputBuffer::str() const {
-  std::string text;
-  text.reserve(size());
-  for (size_t i = 0; i < blocks_.size(); ++i) text.append(blocks_[i].data.get(), BlockSize(i));
-  return text;
-}
-
-bool OutputBuffer::WriteTo(std::FILE* file) const {
-  for (size_t i = 0; i < blocks_.size(); ++i) {
-    const size_t size = BlockSize(i);
-    if (std::fwrite(blocks_[i].data.get(), 1, size, file) != size) return false;
-  }
-  return true;
+void OutputBuffer::Flush() {
+  if (sink_ == nullptr) return;
+  Drain();
+  errno = 0;
+  if (std::fflush(sink_) != 0 || std::ferror(sink_)) WriteFailure(what_, errno);
 }
 
 }  // namespace tellvar

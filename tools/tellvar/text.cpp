@@ -1,6 +1,8 @@
 #include "text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -52,10 +54,48 @@ size_t DisplayWidth(const std::string& utf8) {
   return width;
 }
 
+NumberTextCache::NumberTextCache() : entries_(kEntries) {
+  // A NaN's bits: never looked up, as only finite values are kept.
+  for (Entry& e : entries_) e = {0x7FF8DEADBEEF0001u, 0, {}};
+}
+
+char* NumberTextCache::Find(double value, char* at) const {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const Entry& e = entries_[Slot(bits)];
+  if (e.bits != bits) return nullptr;
+  std::memcpy(at, e.text, sizeof e.text);
+  return at + e.size;
+}
+
+void NumberTextCache::Keep(double value, const char* text, size_t size) {
+  if (size > sizeof(Entry::text)) return;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  Entry& e = entries_[Slot(bits)];
+  e.bits = bits;
+  e.size = static_cast<uint8_t>(size);
+  std::memcpy(e.text, text, size);
+}
+
+char* ShortestChars(char* at, double value) {
+  // Whole numbers below 1e5 are most samples and print as integers: their
+  // fixed form is never longer than the exponent form, which to_chars would
+  // otherwise prefer ("1e+05"). Zero goes the long way for its sign.
+  if (value > -100000.0 && value < 100000.0 && value != 0.0) {
+    const auto whole = static_cast<int32_t>(value);
+    if (static_cast<double>(whole) == value) return std::to_chars(at, at + kShortestRoom, whole).ptr;
+  }
+  static NumberTextCache cache;
+  if (char* end = cache.Find(value, at)) return end;
+  char* end = std::to_chars(at, at + kShortestRoom, value).ptr;
+  cache.Keep(value, at, static_cast<size_t>(end - at));
+  return end;
+}
+
 std::string ExactNumber(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  char buffer[kShortestRoom];
+  return std::string(buffer, ShortestChars(buffer, value));
 }
 
 std::string FixedNumber(double value, int decimals) {
@@ -69,35 +109,66 @@ std::string FixedNumber(double value, int decimals) {
   return text;
 }
 
+std::string Printable(const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    // C1 controls are U+0080 to U+009F: C2 80 to C2 9F in UTF-8.
+    const bool c1 = byte == 0xC2 && i + 1 < utf8.size() &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+    if (c1) byte = static_cast<unsigned char>(utf8[++i]);
+    if (byte < 0x20 || byte == 0x7F || c1) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
 Table::Table(std::vector<std::string> header, std::vector<bool> rightAligned)
     : header_(std::move(header)), right_(std::move(rightAligned)) {
   right_.resize(header_.size(), false);
+  widths_.resize(header_.size());
+  for (size_t c = 0; c < header_.size(); ++c) widths_[c] = DisplayWidth(Printable(header_[c]));
 }
 
 void Table::AddRow(std::vector<std::string> row) {
   row.resize(header_.size());
+  Measure(row);
   rows_.push_back(std::move(row));
 }
 
-std::string Table::Render(const std::string& indent) const {
-  std::vector<size_t> widths(header_.size());
-  for (size_t c = 0; c < header_.size(); ++c) widths[c] = DisplayWidth(header_[c]);
-  for (const auto& row : rows_) {
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+void Table::Measure(const std::vector<std::string>& row) {
+  for (size_t c = 0; c < row.size() && c < widths_.size(); ++c) {
+    widths_[c] = std::max(widths_[c], DisplayWidth(Printable(row[c])));
   }
+  ++measured_;
+}
+
+void Table::Line(const std::vector<std::string>& cells, const std::string& indent,
+                 std::string* out) const {
+  std::string text = indent;
+  for (size_t c = 0; c < cells.size() && c < widths_.size(); ++c) {
+    const std::string cell = Printable(cells[c]);
+    const std::string pad(widths_[c] - std::min(widths_[c], DisplayWidth(cell)), ' ');
+    if (c > 0) text += "  ";
+    text += right_[c] ? pad + cell : cell + pad;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  *out += text;
+  *out += '\n';
+}
+
+std::string Table::Render(const std::string& indent) const {
   std::string out;
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text = indent;
-    for (size_t c = 0; c < cells.size(); ++c) {
-      const std::string pad(widths[c] - DisplayWidth(cells[c]), ' ');
-      if (c > 0) text += "  ";
-      text += right_[c] ? pad + cells[c] : cells[c] + pad;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text + "\n";
-  };
-  line(header_);
-  for (const auto& row : rows_) line(row);
+  WriteHeader(indent, &out);
+  for (const auto& row : rows_) Write(row, indent, &out);
   return out;
 }
 

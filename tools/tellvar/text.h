@@ -4,6 +4,8 @@
 #define TELLVAR_TOOL_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,15 +17,46 @@ namespace tellvar {
 std::string Utf8FromCp1252(const char* text, size_t length);
 std::string Utf8FromCp1252(const char* text);
 
+// The text with every control character (C0, DEL and C1) written as \xHH, so
+// that a text from a log cannot move the cursor or drive the terminal.
+std::string Printable(const std::string& utf8);
+
 // Code points in a UTF-8 string: what a terminal column counts.
 size_t DisplayWidth(const std::string& utf8);
 
 // Shortest text that reads back as the same double.
 std::string ExactNumber(double value);
+// The same text written at `at` (room for kShortestRoom bytes); returns the end.
+inline constexpr size_t kShortestRoom = 32;
+char* ShortestChars(char* at, double value);
+
+// The last texts of a number formatter by value: a log's samples are readings
+// of one or two bytes scaled, so a few thousand values recur millions of
+// times, and a copy is cheaper than the shortest-digits search.
+class NumberTextCache {
+ public:
+  NumberTextCache();
+  // The cached text of `value` written at `at`, or nullptr when not cached.
+  char* Find(double value, char* at) const;
+  void Keep(double value, const char* text, size_t size);
+
+ private:
+  struct Entry {
+    uint64_t bits;
+    uint8_t size;
+    char text[31];
+  };
+  static constexpr size_t kEntries = 4096;
+  static size_t Slot(uint64_t bits) { return (bits ^ (bits >> 29) ^ (bits >> 43)) % kEntries; }
+  std::vector<Entry> entries_;
+};
 // Fixed number of decimals, for people.
 std::string FixedNumber(double value, int decimals);
 
-// Columns separated by two blanks; a column is right-aligned when its flag is set.
+// Columns separated by two blanks; a column is right-aligned when its flag is
+// set. Cells are shown Printable. Either add every row and Render, or, for a
+// table of any length without holding it, Measure every row, then Write the
+// header and Write every row again in the same order.
 class Table {
  public:
   Table(std::vector<std::string> header, std::vector<bool> rightAligned);
@@ -32,9 +65,20 @@ class Table {
   // Each line starts with `indent`.
   std::string Render(const std::string& indent) const;
 
+  void Measure(const std::vector<std::string>& row);
+  size_t measured() const { return measured_; }
+  void WriteHeader(const std::string& indent, std::string* out) const { Line(header_, indent, out); }
+  void Write(const std::vector<std::string>& row, const std::string& indent, std::string* out) const {
+    Line(row, indent, out);
+  }
+
  private:
+  void Line(const std::vector<std::string>& cells, const std::string& indent, std::string* out) const;
+
   std::vector<std::string> header_;
   std::vector<bool> right_;
+  std::vector<size_t> widths_;
+  size_t measured_ = 0;
   std::vector<std::vector<std::string>> rows_;
 };
 
