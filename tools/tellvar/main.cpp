@@ -14,6 +14,7 @@
 #include "check.h"
 #include "device.h"
 #include "device_save.h"
+#include "html_report.h"
 #include "input.h"
 #include "log.h"
 #include "os.h"
@@ -91,6 +92,8 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
     JsonDocument(log, out);
   } else if (options.format == "csv") {
     CsvTable(log, options.table, out);
+  } else if (options.format == "html") {
+    HtmlReport(log, style, out);
   } else {
     TextReport(log, out);
   }
@@ -167,8 +170,8 @@ int Run(int argc, char** argv) {
   reportCmd->add_option("--port", report.port, "Logger port 1-255 when no FILE is given (default 1)")
       ->transform(DecimalInteger())
       ->check(CLI::Range(1, 255));
-  reportCmd->add_option("--format", report.format, "Output: text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
+  reportCmd->add_option("--format", report.format, "Output: text (default), csv, json or html")
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
   reportCmd->add_option("--table", report.table,
                         "CSV table: trips, samples, speed-events, activity, accidents, trouble-codes")
       ->check(CLI::IsMember(CsvTables()));
