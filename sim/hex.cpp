@@ -10,12 +10,22 @@ uint8_t DigitValue(char c) {
   return 0;
 }
 
+bool IsDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr size_t kBytesPerLine = 16;
 // "AAAAAAAA: " + "XX " per byte + "(" + ASCII + ")" + CR LF
 constexpr uint64_t kLineOverhead = 10 + 1 + 1 + 2;
 
 }  // namespace
+
+void HexReader::NoteBadDigit(char c, size_t i) {
+  if (badDigitOffset_ != kNone || IsDigit(c)) return;
+  badDigitOffset_ = fed_ + i;
+  badDigitByte_ = bytes_.size();
+}
 
 void HexReader::Feed(const char* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
@@ -32,10 +42,12 @@ void HexReader::Feed(const char* text, size_t length) {
           state_ = State::kSeek;
         } else {
           high_ = DigitValue(c);
+          NoteBadDigit(c, i);
           state_ = State::kLow;
         }
         break;
       case State::kLow:
+        NoteBadDigit(c, i);
         bytes_.push_back(static_cast<uint8_t>(high_ * 16 + DigitValue(c)));
         state_ = State::kSeparator;
         break;
@@ -44,6 +56,7 @@ void HexReader::Feed(const char* text, size_t length) {
         break;
     }
   }
+  fed_ += length;
 }
 
 std::vector<uint8_t> ReadHexText(std::string_view text) {

@@ -21,11 +21,23 @@ class HexReader {
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
+  // The first character read as a digit that is none (it counts as 0): its
+  // offset in the text fed so far, and the index of the byte it went into.
+  bool sawBadDigit() const { return badDigitOffset_ != kNone; }
+  uint64_t badDigitOffset() const { return badDigitOffset_; }
+  uint64_t badDigitByte() const { return badDigitByte_; }
+
  private:
+  static constexpr uint64_t kNone = ~uint64_t{0};
+  void NoteBadDigit(char c, size_t i);
+
   enum class State { kSeek, kSkipAfterColon, kHigh, kLow, kSeparator };
   State state_ = State::kSeek;
   uint8_t high_ = 0;
   std::vector<uint8_t> bytes_;
+  uint64_t fed_ = 0;
+  uint64_t badDigitOffset_ = kNone;
+  uint64_t badDigitByte_ = kNone;
 };
 
 std::vector<uint8_t> ReadHexText(std::string_view text);

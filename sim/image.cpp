@@ -77,12 +77,40 @@ void LogBody::Clear() {
   records_ = 0;
 }
 
-void LogBody::WriteImage(uint8_t* out) const {
+void WriteLogHeader(uint8_t* out, uint32_t bodyLength, uint32_t crc) {
   std::memcpy(out, kLogMagic, 4);
   StoreU16(out + 4, kImageVersion);
   StoreU16(out + 6, 0);
-  StoreU32(out + 8, static_cast<uint32_t>(bytes_.size()));
-  StoreU32(out + 12, crc_);
+  StoreU32(out + 8, bodyLength);
+  StoreU32(out + 12, crc);
+}
+
+RecordWalk WalkLogRecords(const uint8_t* body, size_t length) {
+  RecordWalk walk;
+  size_t pos = 0;
+  while (pos < length) {
+    if (length - pos < kRecordHeaderSize) {
+      walk.fault = kRecordOverrun;
+      break;
+    }
+    const uint8_t type = body[pos];
+    const uint16_t n = LoadU16(body + pos + 1);
+    if (n > length - pos - kRecordHeaderSize || n < MinimumPayloadLength(type)) {
+      walk.fault = n > length - pos - kRecordHeaderSize ? kRecordOverrun : kShortRecord;
+      walk.type = type;
+      walk.payloadLength = n;
+      walk.headerWhole = true;
+      break;
+    }
+    pos += kRecordHeaderSize + n;
+    ++walk.records;
+  }
+  walk.end = pos;
+  return walk;
+}
+
+void LogBody::WriteImage(uint8_t* out) const {
+  WriteLogHeader(out, static_cast<uint32_t>(bytes_.size()), crc_);
   if (!bytes_.empty()) std::memcpy(out + kLogHeaderSize, bytes_.data(), bytes_.size());
 }
 
@@ -109,21 +137,12 @@ int32_t CheckLogImage(const void* image, size_t available, LogImageView* view) {
   const uint8_t* body = p + kLogHeaderSize;
   const uint32_t crc = LoadU32(p + 12);
   if (Crc32(body, length) != crc) return kBadImageCrc;
-  size_t pos = 0;
-  size_t records = 0;
-  while (pos < length) {
-    if (length - pos < kRecordHeaderSize) return kRecordOverrun;
-    const uint8_t type = body[pos];
-    const uint16_t n = LoadU16(body + pos + 1);
-    if (n > length - pos - kRecordHeaderSize) return kRecordOverrun;
-    if (n < MinimumPayloadLength(type)) return kShortRecord;
-    pos += kRecordHeaderSize + n;
-    ++records;
-  }
+  const RecordWalk walk = WalkLogRecords(body, length);
+  if (walk.fault != kOk) return walk.fault;
   view->body = body;
   view->bodyLength = length;
   view->crc = crc;
-  view->recordCount = records;
+  view->recordCount = walk.records;
   return kOk;
 }
 

@@ -56,6 +56,21 @@ class LogBody {
 
 std::vector<uint8_t> EncodeLogImage(const std::vector<Record>& records);
 
+// The 16-byte header of a log image whose body has `bodyLength` bytes and CRC `crc`.
+void WriteLogHeader(uint8_t* out, uint32_t bodyLength, uint32_t crc);
+
+// A walk of `length` body bytes by the decoder's record rules, the CRC aside:
+// the whole records up to the first that breaks one, and that one.
+struct RecordWalk {
+  int32_t fault = 0;            // 0 (kOk), kRecordOverrun or kShortRecord
+  size_t records = 0;           // whole records before the fault
+  size_t end = 0;               // bytes those records take
+  uint8_t type = 0;             // the faulty record's type, when its header is whole
+  uint32_t payloadLength = 0;   // its announced payload length, likewise
+  bool headerWhole = false;     // whether its 3-byte header is inside the body
+};
+RecordWalk WalkLogRecords(const uint8_t* body, size_t length);
+
 // A log image that passed every check: the body lies inside the image.
 struct LogImageView {
   const uint8_t* body = nullptr;

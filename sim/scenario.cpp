@@ -140,19 +140,38 @@ AccidentLogRecord AccidentAt(uint32_t stamp, uint32_t speed, bool missingSample)
 
 class Generator {
  public:
-  explicit Generator(const ScenarioOptions& options) : rng_(options.seed) {
+  explicit Generator(const ScenarioOptions& options, RecordSink* sink = nullptr)
+      : rng_(options.seed), sink_(sink) {
     sc_.options = options;
     config_ = InitialConfig();
   }
 
   void Run();
   Scenario& scenario() { return sc_; }
+  const StreamedScenario& streamed() const { return streamed_; }
   LogBody& body() { return body_; }
 
  private:
   void Emit(uint8_t type, const std::vector<uint8_t>& payload) {
+    if (sink_ != nullptr) {
+      sink_->Record(type, payload.data(), payload.size());
+      return;
+    }
     body_.Append(type, payload.data(), payload.size());
     sc_.recordTypes.push_back(type);
+  }
+  // Streaming: counts what the day described, then lets it go.
+  bool EndDay(uint32_t days) {
+    if (sink_ == nullptr) return true;
+    if (!sc_.trips.empty() && streamed_.trips == 0) firstTripStart_ = sc_.trips.front().startStamp;
+    streamed_.days = days;
+    streamed_.trips += sc_.trips.size();
+    streamed_.activities += sc_.activities.size();
+    streamed_.troubleCodes += sc_.troubleCodes.size();
+    sc_.trips.clear();
+    sc_.activities.clear();
+    sc_.troubleCodes.clear();
+    return sink_->DayDone(days);
   }
   void Activity(uint8_t type, uint32_t stamp) {
     Emit(type, U32Payload(stamp));
@@ -162,6 +181,9 @@ class Generator {
   void DriveTrip(uint32_t tripNo, bool firstOfDay);
 
   Rng rng_;
+  RecordSink* sink_;
+  StreamedScenario streamed_;
+  uint32_t firstTripStart_ = 0;
   Scenario sc_;
   LogBody body_;
   ConfigBlock config_;
@@ -380,14 +402,17 @@ void Generator::Run() {
       Emit(kRecordReserved, {});
       sc_.otherRecords.push_back(OtherRecord{kRecordReserved, 0});
     }
+    if (!EndDay(d + 1)) break;
   }
   if (sc_.accidentArea1.empty()) {
-    const Trip& first = sc_.trips.front();
-    sc_.accidentArea1.push_back(AccidentAt(first.startStamp + 60, 40, false));
+    const uint32_t firstStart = sink_ != nullptr ? firstTripStart_ : sc_.trips.front().startStamp;
+    sc_.accidentArea1.push_back(AccidentAt(firstStart + 60, 40, false));
   }
   sc_.sharedAccident = sc_.accidentArea1.front();
   sc_.accidentArea2.push_back(sc_.sharedAccident);
   sc_.finalConfig = config_;
+  streamed_.accidentArea1 = sc_.accidentArea1;
+  streamed_.accidentArea2 = sc_.accidentArea2;
 }
 
 }  // namespace
@@ -446,6 +471,12 @@ Scenario GenerateScenario(const ScenarioOptions& options, EncodedMemory* encoded
   encoded->accidentArea1 = EncodeAccidentImage(memory.areas[0]);
   encoded->accidentArea2 = EncodeAccidentImage(memory.areas[1]);
   return sc;
+}
+
+StreamedScenario StreamScenario(const ScenarioOptions& options, RecordSink* sink) {
+  Generator g(options, sink);
+  g.Run();
+  return g.streamed();
 }
 
 ScenarioOptions OptionsForHexSize(uint64_t hexBytes, uint32_t seed) {

@@ -143,6 +143,31 @@ struct EncodedMemory {
 };
 
 Scenario GenerateScenario(const ScenarioOptions& options, EncodedMemory* encoded);
+
+// Takes a scenario's log records in stream order as they are generated.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void Record(uint8_t type, const uint8_t* payload, size_t length) = 0;
+  // After each day's records, with the days done so far; false stops the
+  // generation there.
+  virtual bool DayDone(uint32_t days) { (void)days; return true; }
+};
+
+// What a streamed scenario held, without its records.
+struct StreamedScenario {
+  uint32_t days = 0;  // days generated (fewer when the sink stopped it)
+  size_t trips = 0;
+  size_t activities = 0;
+  size_t troubleCodes = 0;
+  std::vector<AccidentLogRecord> accidentArea1;
+  std::vector<AccidentLogRecord> accidentArea2;
+};
+
+// The records of GenerateScenario's log, the same bytes in the same order,
+// handed to `sink` instead of kept: at most one day's description is held,
+// so a memory file of any size can be written in bounded memory.
+StreamedScenario StreamScenario(const ScenarioOptions& options, RecordSink* sink);
 // The same scenario as a logger memory (what the built-in demonstration uses).
 Scenario GenerateScenario(const ScenarioOptions& options, Memory* memory);
 

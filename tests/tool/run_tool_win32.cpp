@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <string>
 #include <sstream>
 
 #include "run_tool.h"
@@ -54,14 +55,19 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
   if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) return run;
   // The child inherits this process's environment; the settings last for this run only.
   for (const auto& [name, value] : env) SetEnvironment(name, value);
-  STARTUPINFOA startup{};
+  // Arguments are UTF-8; the wide call passes any file name as it is.
+  std::wstring wideLine(static_cast<size_t>(MultiByteToWideChar(
+                            CP_UTF8, 0, commandLine.c_str(), -1, nullptr, 0)),
+                        L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, wideLine.data(), static_cast<int>(wideLine.size()));
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+  const BOOL started = CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
   for (const auto& [name, value] : env) SetEnvironment(name, "");
   if (started) {

@@ -167,6 +167,9 @@ TEST_F(Tool, HelpMatchesTheDocumentation) {
       {"tellvar device", {"device", "--help"}},
       {"tellvar device set-config", {"device", "set-config", "--help"}},
       {"tellvar simulate", {"simulate", "--help"}},
+      {"tellvar check", {"check", "--help"}},
+      {"tellvar recover", {"recover", "--help"}},
+      {"tellvar device save", {"device", "save", "--help"}},
   };
   for (const auto& [marker, args] : cases) {
     const ToolRun run = Run(args);
@@ -676,10 +679,10 @@ TEST_F(Tool, EveryFailureIsOneLineAndANonZeroStatusWithNothingOnStandardOutput) 
     std::string pattern;
   };
   const std::vector<Case> cases = {
-      {{"report", missing}, {}, 1, "cannot read " + missing + ": No such file or directory"},
-      {{"report", Scratch("not-a-log.txt")}, {}, 1, "not-a-log.txt is not a log file: .+"},
-      {{"report", Scratch("empty.txt")}, {}, 1, "empty.txt is not a log file: .+"},
-      {{"report", Scratch("")}, {}, 1, "cannot read .+|is not a log file"},
+      {{"report", missing}, {}, 1, missing + " does not exist"},
+      {{"report", Scratch("not-a-log.txt")}, {}, 1, "not-a-log.txt is not hexadecimal text: .+"},
+      {{"report", Scratch("empty.txt")}, {}, 1, "empty.txt is empty"},
+      {{"report", Scratch("")}, {}, 1, "/ is a directory"},
       {{"report"}, {{"TELLVAR_SIM_MEMORY", missing}}, 1,
        "cannot open the logger on port 1: .+ \\(result -?[1-9][0-9]*\\)"},
       {{"report", "--port", "4"}, {{"TELLVAR_SIM_FAIL", "TellvarOpenPort=7"}}, 1,

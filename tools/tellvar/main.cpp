@@ -12,12 +12,17 @@
 
 #include "TellvarSDK.h"
 #include "archive/archive.h"
+#include "check.h"
 #include "device.h"
+#include "device_save.h"
+#include "html_report.h"
+#include "input.h"
 #include "log.h"
 #include "os.h"
 #include "output.h"
 #include "output_buffer.h"
 #include "parse.h"
+#include "progress.h"
 #include "simulate.h"
 #include "units.h"
 
@@ -28,6 +33,7 @@ constexpr int kUsageStatus = 2;
 
 struct ReportOptions {
   std::string file;
+  bool hasFile = false;  // FILE given, even as "" (which is refused, not a download)
   int32_t port = 1;
   std::string format = "text";
   std::string table;
@@ -37,16 +43,22 @@ struct ReportOptions {
 };
 
 void Acquire(const ReportOptions& options, Log* log) {
-  if (!options.file.empty()) {
-    // ImportLogs says only yes or no; find out first whether the file can be read at all.
-    std::FILE* file = std::fopen(options.file.c_str(), "rb");
-    if (file == nullptr) throw ToolError("cannot read " + options.file + ": " + std::strerror(errno));
-    std::fclose(file);
-    if (!ImportLogs(options.file.c_str())) {
-      throw ToolError(options.file + " is not a log file: the SDK could not decode it");
+  if (options.hasFile) {
+    const PreparedInput input = PrepareInput(options.file);
+    bool imported = false;
+    {
+      ElapsedProgress progress("importing " + input.name());
+      imported = ImportLogs(input.importName().c_str()) != 0;
+    }
+    if (!imported) {
+      // ImportLogs says only yes or no: the checker says why.
+      const LogCheck check = CheckLogFile(input.path(), input.name());
+      if (check.fault != LogFault::kNone) throw ToolError(check.message);
+      throw ToolError(input.name() + " holds a good log image, yet the SDK could not import it "
+                      "(not enough memory?)");
     }
     log->sourceKind = "file";
-    log->source = options.file;
+    log->source = input.name();
     return;
   }
   PortSession session(options.port);
@@ -81,6 +93,8 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
     JsonDocument(log, out);
   } else if (options.format == "csv") {
     CsvTable(log, options.table, out);
+  } else if (options.format == "html") {
+    HtmlReport(log, style, out);
   } else {
     TextReport(log, out);
   }
@@ -157,8 +171,8 @@ int Run(int argc, char** argv) {
   reportCmd->add_option("--port", report.port, "Logger port 1-255 when no FILE is given (default 1)")
       ->transform(DecimalInteger())
       ->check(CLI::Range(1, 255));
-  reportCmd->add_option("--format", report.format, "Output: text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
+  reportCmd->add_option("--format", report.format, "Output: text (default), csv, json or html")
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
   reportCmd->add_option("--table", report.table,
                         "CSV table: trips, samples, speed-events, activity, accidents, trouble-codes")
       ->check(CLI::IsMember(CsvTables()));
@@ -173,6 +187,7 @@ int Run(int argc, char** argv) {
   reportCmd->add_option("--date-order", report.dateOrder, "Dates as ymd (default), mdy or dmy")
       ->check(CLI::IsMember({"ymd", "mdy", "dmy"}));
   reportCmd->add_flag("--12h", report.twelveHour, "Times of day on the 12-hour clock");
+  AddQuietOption(reportCmd);
 
   // device
   CLI::App* deviceCmd = app.add_subcommand("device", "Read and change the logger's settings.");
@@ -230,11 +245,14 @@ int Run(int argc, char** argv) {
   bool clearConfirmed = false;
   clearCmd->add_flag("--yes", clearConfirmed, "Erase without asking");
 
+  AddDeviceSaveCommand(deviceCmd, &port);
+  AddCheckCommands(app);
+
   // simulate
   SimulateOptions simulate;
   CLI::App* simulateCmd =
       app.add_subcommand("simulate", "Write a logger memory file from the simulated logger.");
-  simulateCmd->add_option("--out", simulate.out, "File to write")->required();
+  simulateCmd->add_option("--out", simulate.out, "File to write (- for standard output)")->required();
   simulateCmd->add_option("--days", simulate.days, "Driving days (default 3)")
       ->transform(DecimalInteger())
       ->check(CLI::Range(1, 3650));
@@ -244,6 +262,7 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 1000));
   simulateCmd->add_flag("--log", simulate.logOnly,
                         "Write the log alone, as a logger's saved log (no accident areas)");
+  AddQuietOption(simulateCmd);
 
   RegisterArchive(&app, &out);
 
@@ -266,6 +285,7 @@ int Run(int argc, char** argv) {
     return kUsageStatus;
   }
 
+  report.hasFile = reportCmd->count("FILE") > 0;
   if (reportCmd->parsed()) Report(report, &out);
   if (infoCmd->parsed()) out.Append(DeviceInfo(port));
   if (clockCmd->parsed()) out.Append(DeviceClock(port));
@@ -274,7 +294,10 @@ int Run(int argc, char** argv) {
   if (setConfigCmd->parsed()) out.Append(DeviceSetConfig(port, config));
   if (switchesCmd->parsed()) out.Append(DeviceSwitches(port, switches));
   if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue, clearConfirmed));
-  if (simulateCmd->parsed()) out.Append(Simulate(simulate));
+  if (simulateCmd->parsed()) {
+    const std::string summary = Simulate(simulate);  // empty when the file went to standard output
+    if (!summary.empty()) out.Append(summary);
+  }
 
   out.Flush();
   return 0;
@@ -286,7 +309,12 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   tellvar::PrepareStandardOutput();
   try {
-    return tellvar::Run(argc, argv);
+    // UTF-8 words whatever the system's code page.
+    std::vector<std::string> words = tellvar::Utf8Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return tellvar::Run(static_cast<int>(words.size()), pointers.data());
   } catch (const tellvar::ToolError& e) {
     // A reader that went away is told nothing: it is not listening.
     if (*e.what() != '\0') std::fprintf(stderr, "tellvar: %s\n", e.what());

@@ -1,7 +1,65 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "os.h"
 
 namespace tellvar {
 
-void PrepareStandardOutput() {}
+void PrepareStandardOutput() { std::signal(SIGXFSZ, SIG_IGN); }
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+PathKind KindOfPath(const std::string& path, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return PathKind::kMissing;
+    *error = std::strerror(errno);
+    return PathKind::kError;
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::kRegular;
+  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
+  return PathKind::kOther;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::string ImportName(const std::string& path) { return path; }
+
+std::FILE* CreatePrivateTemp(std::string* path, std::string* error) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tellvar-input-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    *error = std::strerror(errno);
+    close(fd);
+    unlink(name.c_str());
+    return nullptr;
+  }
+  *path = name;
+  return file;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+bool StandardErrorIsTerminal() { return isatty(2) == 1; }
 
 }  // namespace tellvar
