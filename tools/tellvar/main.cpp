@@ -306,7 +306,7 @@ int Run(int argc, char** argv) {
   if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue, clearConfirmed));
   if (simulateCmd->parsed()) {
     const std::string summary = Simulate(simulate);  // empty when the file went to standard output
-    if (!summary.empty()) out.Append(summary);
+    out.Append(summary);
   }
 
   out.Flush();
