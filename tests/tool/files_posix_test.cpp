@@ -100,6 +100,7 @@ TEST_F(FileSituations, EveryWritingCommandLeavesTheTargetCompleteOrAsItWas) {
        {"simulate", "--days", "30", "--scale", "10", "--out", "TARGET"}},
       {"recover", {"recover", damaged, "--out", "TARGET"}, {}},
       {"device save", {"device", "save", "--out", "TARGET"}, {}},
+      {"report", {"report", generated, "--format", "json", "--out", "TARGET"}, {}},
   };
   const std::string old = "the user's own file\n";
   const bool root = geteuid() == 0;
@@ -114,8 +115,10 @@ TEST_F(FileSituations, EveryWritingCommandLeavesTheTargetCompleteOrAsItWas) {
     ASSERT_FALSE(expected.empty());
     fs::remove(fresh);
 
-    const auto situation = [&](const std::string& /*what*/) {
-      const fs::path dir = root_ / ("case" + std::to_string(row++));
+    // Each situation in a directory named after it, so a failure's paths say which.
+    const auto situation = [&](std::string what) {
+      for (char& c : what) c = c == ' ' ? '-' : c;
+      const fs::path dir = root_ / ("case" + std::to_string(row++) + "-" + what);
       fs::create_directories(dir);
       return dir;
     };

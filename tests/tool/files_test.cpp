@@ -47,7 +47,7 @@ void Seal(Bytes* image) {
 // The project's line form: address, pairs, ASCII column, CR LF.
 std::string Hex(const Bytes& bytes, size_t length) {
   std::string text;
-  char piece[24];
+  char piece[32];
   for (size_t line = 0; line < length; line += 16) {
     std::snprintf(piece, sizeof piece, "%08zX: ", line);
     text += piece;

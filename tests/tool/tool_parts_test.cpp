@@ -166,6 +166,12 @@ TEST(ToolParts, OutputBufferStreamsInBoundedMemoryAndFailsOnAFullSink) {
   std::fclose(sink);
   EXPECT_EQ(written, expected);
 
+  // Nothing appended to a buffer that has no storage yet (the sanitizer build
+  // catches a copy through its null cursor).
+  OutputBuffer empty;
+  empty.Append(std::string());
+  EXPECT_EQ(empty.str(), "");
+
   // Fixed texts copied as blocks: short ones padded, long ones whole.
   const tellvar::Piece shortPiece(",Vehicle Speed,kph,");
   const tellvar::Piece longPiece("," + std::string(100, 'x') + ",");

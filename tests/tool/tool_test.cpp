@@ -1062,4 +1062,42 @@ TEST_F(Tool, ControlCharactersInALogCannotDriveTheTerminal) {
   EXPECT_EQ(doc["trips"][0]["vin"], "\x1B[31mEV\r\n\x07\xC2\x9D" "ABCDEF");
 }
 
+// --out writes what standard output gets; a report that fails leaves the
+// file as it was.
+TEST_F(Tool, ReportOutWritesTheReportOrLeavesTheFileAsItWas) {
+  for (const std::vector<std::string>& format :
+       {std::vector<std::string>{"--format", "json"}, {"--format", "csv", "--table", "samples"}, {}}) {
+    std::vector<std::string> args = {"report", sample_};
+    args.insert(args.end(), format.begin(), format.end());
+    const ToolRun toStdout = Run(args);
+    ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+    const std::string file = Scratch("report.out");
+    args.push_back("--out");
+    args.push_back(file);
+    const ToolRun toFile = Run(args);
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(toFile.out.empty());
+    EXPECT_EQ(FirstDifference(ReadFile(file), toStdout.out), "");
+  }
+  const std::string kept = Scratch("kept.txt");
+  std::ofstream(kept, std::ios::binary) << "what was there\n";
+  const ToolRun missing = Run({"report", Scratch("missing.txt"), "--out", kept});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(ReadFile(kept), "what was there\n");
+  const ToolRun badOption = Run({"report", sample_, "--format", "csv", "--out", kept});
+  EXPECT_EQ(badOption.status, 2);
+  EXPECT_EQ(ReadFile(kept), "what was there\n");
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "kept.txt" || name == "report.out" || name == "demo-log.txt" ||
+                name == "stdout.txt" || name == "stderr.txt")
+        << "left behind: " << name;
+  }
+#ifdef TV_TOOL_POSIX
+  const ToolRun full = Run({"report", sample_, "--format", "json", "--out", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "tellvar: cannot write /dev/full: No space left on device\n");
+#endif
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "output_buffer.h"
 #include "parse.h"
 #include "progress.h"
+#include "safe_file.h"
 #include "simulate.h"
 #include "units.h"
 
@@ -34,6 +35,7 @@ constexpr int kUsageStatus = 2;
 struct ReportOptions {
   std::string file;
   bool hasFile = false;  // FILE given, even as "" (which is refused, not a download)
+  std::string out;  // "" or "-": standard output
   int32_t port = 1;
   std::string format = "text";
   std::string table;
@@ -168,6 +170,7 @@ int Run(int argc, char** argv) {
   CLI::App* reportCmd = app.add_subcommand(
       "report", "Report a saved log FILE, or without FILE the log downloaded from the logger.");
   reportCmd->add_option("FILE", report.file, "Saved hexadecimal log or memory file to import");
+  reportCmd->add_option("--out", report.out, "File to write the report to (- for standard output)");
   reportCmd->add_option("--port", report.port, "Logger port 1-255 when no FILE is given (default 1)")
       ->transform(DecimalInteger())
       ->check(CLI::Range(1, 255));
@@ -286,7 +289,17 @@ int Run(int argc, char** argv) {
   }
 
   report.hasFile = reportCmd->count("FILE") > 0;
-  if (reportCmd->parsed()) Report(report, &out);
+  if (reportCmd->parsed() && !report.out.empty() && report.out != "-") {
+    // Opened before any work: a target that cannot be written is refused at
+    // once, and a report that fails part-way leaves the target as it was.
+    OutputFile file = OutputFile::Open(report.out);
+    OutputBuffer fileOut(file.stream(), OutputBuffer::kCapacity, report.out);
+    Report(report, &fileOut);
+    fileOut.Flush();
+    file.Commit();
+  } else if (reportCmd->parsed()) {
+    Report(report, &out);
+  }
   if (infoCmd->parsed()) out.Append(DeviceInfo(port));
   if (clockCmd->parsed()) out.Append(DeviceClock(port));
   if (setClockCmd->parsed()) out.Append(DeviceSetClock(port, clock));
@@ -296,7 +309,7 @@ int Run(int argc, char** argv) {
   if (clearCmd->parsed()) out.Append(DeviceClear(port, clearWhat, clearValue, clearConfirmed));
   if (simulateCmd->parsed()) {
     const std::string summary = Simulate(simulate);  // empty when the file went to standard output
-    if (!summary.empty()) out.Append(summary);
+    out.Append(summary);
   }
 
   out.Flush();

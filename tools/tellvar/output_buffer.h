@@ -29,6 +29,8 @@ class OutputBuffer {
 
   void Append(const char* data, size_t size) {
     if (size <= static_cast<size_t>(end_ - cursor_)) {
+      // A buffer that holds nothing yet has no storage: memcpy takes no null.
+      if (size == 0) return;
       std::memcpy(cursor_, data, size);
       cursor_ += size;
     } else {
