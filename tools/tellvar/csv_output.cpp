@@ -77,7 +77,7 @@ void Samples(const Log& log, OutputBuffer* out) {
   Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value", "status"},
        out);
   for (int32_t t = 0; t < log.trips; ++t) {
-    const std::array<Channel, 5> channels = ReadChannels(t);
+    const std::array<Channel, 5> channels = ReadChannels(log, t);
     for (int c = 0; c < 5; ++c) {
       const Channel& ch = channels[c];
       const Piece lead(std::to_string(t + 1) + "," + std::to_string(c) + ",");
@@ -86,7 +86,7 @@ void Samples(const Log& log, OutputBuffer* out) {
       // and the separators.
       const size_t room = lead.size() + texts.size() + 2 * 12 + 2 * kShortestRoom + 4 + Piece::kRoom;
       for (int32_t s = 0; s < ch.sampleCount; ++s) {
-        const Sample sample = ReadSample(t, c, s);
+        const Sample sample = ReadSample(log, t, c, s);
         char* at = out->Claim(room);
         at = lead.Put(at);
         at = std::to_chars(at, at + 12, s).ptr;

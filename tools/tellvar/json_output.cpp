@@ -75,7 +75,7 @@ void Doubles(JsonWriter& w, const double* values, size_t count) {
   w.EndArray();
 }
 
-void ChannelJson(JsonWriter& w, int32_t t, const Channel& ch, int index, uint8_t flags) {
+void ChannelJson(JsonWriter& w, const Log& log, int32_t t, const Channel& ch, int index, uint8_t flags) {
   w.BeginObject();
   w.Key("channel").Integer(index);
   w.Key("configuredCode").Integer(ch.configuredCode);
@@ -101,7 +101,7 @@ void ChannelJson(JsonWriter& w, int32_t t, const Channel& ch, int index, uint8_t
   auto put = [](char* at, const Piece& piece) { return piece.Put(at); };
   OutputBuffer* out = w.out();
   for (int32_t i = 0; i < ch.sampleCount; ++i) {
-    const Sample s = ReadSample(t, index, i);
+    const Sample s = ReadSample(log, t, index, i);
     // The writer places the first element; the others follow a separator.
     if (i == 0) w.BeginRawValue();
     char* at = out->Claim(room);
@@ -135,7 +135,7 @@ void ChannelJson(JsonWriter& w, int32_t t, const Channel& ch, int index, uint8_t
   w.EndObject();
 }
 
-void TripJson(JsonWriter& w, const Trip& trip, int32_t index) {
+void TripJson(JsonWriter& w, const Log& log, const Trip& trip, int32_t index) {
   const TripRecord& r = trip.record;
   w.BeginObject();
   w.Key("trip").Integer(index + 1);
@@ -163,7 +163,7 @@ void TripJson(JsonWriter& w, const Trip& trip, int32_t index) {
   Doubles(w.Key("brakeThresholds"), r.brakeThresholds, 2);
   Doubles(w.Key("accelThresholds"), r.accelThresholds, 2);
   w.Key("channels").BeginArray();
-  for (int c = 0; c < 5; ++c) ChannelJson(w, index, trip.channels[c], c, r.channelFlags[c]);
+  for (int c = 0; c < 5; ++c) ChannelJson(w, log, index, trip.channels[c], c, r.channelFlags[c]);
   w.EndArray();
   w.Key("speedEvents").BeginObject();
   for (int k = 0; k < kSpeedEventKinds; ++k) {
@@ -222,7 +222,7 @@ void JsonDocument(const Log& log, OutputBuffer* out) {
   w.EndObject();
   Units(w.Key("units"), log.units);
   w.Key("trips").BeginArray();
-  for (int32_t t = 0; t < log.trips; ++t) TripJson(w, ReadTrip(log, t), t);
+  for (int32_t t = 0; t < log.trips; ++t) TripJson(w, log, ReadTrip(log, t), t);
   w.EndArray();
   w.Key("activity").BeginArray();
   for (int32_t i = 0; i < log.activity; ++i) {

@@ -238,7 +238,16 @@ std::array<Channel, 5> ReadChannels(int32_t t) {
   return channels;
 }
 
+std::array<Channel, 5> ReadChannels(const Log& log, int32_t t) {
+  return log.records != nullptr ? log.records->ReadChannels(t) : ReadChannels(t);
+}
+
+Sample ReadSample(const Log& log, int32_t t, int32_t c, int32_t s) {
+  return log.records != nullptr ? log.records->ReadSample(t, c, s) : ReadSample(t, c, s);
+}
+
 SpeedEventLists ReadSpeedEvents(const Log& log, int32_t t) {
+  if (log.records != nullptr) return log.records->ReadSpeedEvents(log, t);
   SpeedEventLists events;
   for (int k = 0; k < kSpeedEventKinds; ++k) {
     // A trip without a series of a kind has no points of it.
@@ -256,6 +265,7 @@ SpeedEventLists ReadSpeedEvents(const Log& log, int32_t t) {
 }
 
 Trip ReadTrip(const Log& log, int32_t t, SpeedPoints events) {
+  if (log.records != nullptr) return log.records->ReadTrip(log, t, events);
   const DateStyle& style = log.style;
   Trip trip;
   // GetTripRecord reads the whole of channel 0 for the speeds and distance:
@@ -284,6 +294,7 @@ Sample ReadSample(int32_t t, int32_t c, int32_t s) {
 }
 
 Activity ReadActivity(const Log& log, int32_t i) {
+  if (log.records != nullptr) return log.records->ReadActivity(log, i);
   ActivityRecord record{};
   if (!GetActivityRecord(i, &record)) Refused("activity entry " + std::to_string(i));
   return {MakeStamp(record.dateTime, log.style), record.activityCode,
@@ -291,6 +302,7 @@ Activity ReadActivity(const Log& log, int32_t i) {
 }
 
 Accident ReadAccident(const Log& log, int32_t i) {
+  if (log.records != nullptr) return log.records->ReadAccident(log, i);
   AccidentRecord record{};
   if (!GetAccidentRecord(i, &record)) Refused("accident " + std::to_string(i));
   Accident accident;
@@ -301,6 +313,7 @@ Accident ReadAccident(const Log& log, int32_t i) {
 }
 
 TroubleCode ReadTroubleCode(const Log& log, int32_t i) {
+  if (log.records != nullptr) return log.records->ReadTroubleCode(log, i);
   TroubleCode code;
   if (!GetTroubleCode(i, &code.number)) Refused("trouble code " + std::to_string(i));
   char text[32] = {};

@@ -103,6 +103,24 @@ struct UnitTexts {
       pressure, angle;
 };
 
+struct Log;
+enum class SpeedPoints { kSkip, kRead };
+
+// Where a report's records come from when they are not the SDK's stores (the
+// archive rebuilds them from its database). Each reads one record as the
+// functions below do.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  virtual Trip ReadTrip(const Log& log, int32_t trip, SpeedPoints events) const = 0;
+  virtual std::array<Channel, 5> ReadChannels(int32_t trip) const = 0;
+  virtual SpeedEventLists ReadSpeedEvents(const Log& log, int32_t trip) const = 0;
+  virtual Sample ReadSample(int32_t trip, int32_t channel, int32_t sample) const = 0;
+  virtual Activity ReadActivity(const Log& log, int32_t index) const = 0;
+  virtual Accident ReadAccident(const Log& log, int32_t index) const = 0;
+  virtual TroubleCode ReadTroubleCode(const Log& log, int32_t index) const = 0;
+};
+
 // What a report needs to walk the stores: the counts, the unit texts and how
 // stamps are rendered. Records are read when they are written.
 struct Log {
@@ -114,18 +132,23 @@ struct Log {
   int32_t activity = 0;
   int32_t accidents = 0;
   int32_t troubleCodes = 0;
+  // Null: the SDK's stores. Not owned.
+  const RecordSource* records = nullptr;
 };
 
 // The counts and units of what the stores hold, with the current unit selection.
 Log OpenLog(const DateStyle& style);
-// Each throws ToolError when an export refuses an index its count allowed.
+// Each reads `log.records`, else the SDK's stores; ToolError when an export
+// refuses an index its count allowed.
 // Without its samples; without its speed events too unless asked.
-enum class SpeedPoints { kSkip, kRead };
 Trip ReadTrip(const Log& log, int32_t trip, SpeedPoints events = SpeedPoints::kRead);
 // A trip's parts alone, for a pass that needs no more: the channels without
 // the trip record's configured code and interval (left -1), the speed events.
-std::array<Channel, 5> ReadChannels(int32_t trip);
+std::array<Channel, 5> ReadChannels(const Log& log, int32_t trip);
 SpeedEventLists ReadSpeedEvents(const Log& log, int32_t trip);
+Sample ReadSample(const Log& log, int32_t trip, int32_t channel, int32_t sample);
+// The SDK's stores alone.
+std::array<Channel, 5> ReadChannels(int32_t trip);
 Sample ReadSample(int32_t trip, int32_t channel, int32_t sample);
 Activity ReadActivity(const Log& log, int32_t index);
 Accident ReadAccident(const Log& log, int32_t index);

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "TellvarSDK.h"
+#include "archive/archive.h"
 #include "check.h"
 #include "device.h"
 #include "device_save.h"
@@ -265,6 +266,8 @@ int Run(int argc, char** argv) {
   simulateCmd->add_flag("--log", simulate.logOnly,
                         "Write the log alone, as a logger's saved log (no accident areas)");
   AddQuietOption(simulateCmd);
+
+  RegisterArchive(&app, &out);
 
   try {
     app.parse(argc, argv);
