@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "civil.h"
+
 namespace tellvar {
 
 SeriesReducer::SeriesReducer(double x0, double x1, int columns)
@@ -117,20 +119,6 @@ int64_t TimeStep(int64_t span, int target) {
   while (span / step > target) step *= 2;
   return step;
 }
-
-namespace {
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-}  // namespace
 
 bool IsCivilDate(const DateTimeFields& f) {
   return f.year >= 1 && f.year <= 9998 && f.month >= 1 && f.month <= 12 && f.day >= 1 &&
