@@ -128,9 +128,8 @@ void Samples(const Log& log, OutputBuffer* out) {
     for (int c = 0; c < 5; ++c) {
       const Channel& ch = channels[c];
       if (ch.sampleCount <= 0) continue;
-      rows.BeginRun(0, std::to_string(t + 1) + "," + std::to_string(c) + ",",
-                    "," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",");
-      for (int32_t s = 0; s < ch.sampleCount; ++s) rows.Add(ReadSample(log, t, c, s));
+      rows.AddChannel(log, t, c, ch.sampleCount, std::to_string(t + 1) + "," + std::to_string(c) + ",",
+                      "," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",");
     }
   }
   rows.Finish();

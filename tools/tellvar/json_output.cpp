@@ -143,8 +143,8 @@ void ChannelJson(JsonWriter& w, SampleOutput& samples, const Log& log, int32_t t
     // The writer places the first object (and counts one element, so that
     // the array closes on a line of its own); the run writes them all.
     w.BeginRawValue();
-    samples.BeginRun(0, std::string(2 * (w.depth() + 1), ' '), std::string(2 * w.depth(), ' '));
-    for (int32_t i = 0; i < ch.sampleCount; ++i) samples.Add(ReadSample(log, t, index, i));
+    samples.AddChannel(log, t, index, ch.sampleCount, std::string(2 * (w.depth() + 1), ' '),
+                       std::string(2 * w.depth(), ' '));
   }
   w.EndArray();
   w.EndObject();

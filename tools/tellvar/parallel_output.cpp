@@ -43,7 +43,10 @@ SampleOutput::SampleOutput(OutputBuffer* out, SampleFormat format)
   const size_t workers = Setting("TELLVAR_TEST_OUTPUT_THREADS", DefaultWorkers());
   // Each worker formats one, the oldest waits for its write, one is filled.
   const size_t slots = workers == 0 ? 1 : workers + 2;
-  for (size_t i = 0; i < slots; ++i) chunks_.push_back(std::make_unique<Chunk>());
+  for (size_t i = 0; i < slots; ++i) {
+    chunks_.push_back(std::make_unique<Chunk>());
+    chunks_.back()->samples.reset(new Sample[chunkSamples_]);
+  }
   chunk_ = chunks_[0].get();
   try {
     for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
@@ -62,20 +65,44 @@ SampleOutput::~SampleOutput() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+void SampleOutput::AddChannel(const Log& log, int32_t trip, int32_t channel, int32_t count,
+                              std::string lead, std::string middle) {
+  if (count <= 0) return;
+  BeginRun(0, std::move(lead), std::move(middle));
+  for (int32_t s = 0; s < count;) {
+    const auto part = static_cast<int32_t>(
+        std::min<size_t>(chunkSamples_ - chunk_->used, static_cast<size_t>(count - s)));
+    Sample* at = chunk_->samples.get() + chunk_->used;
+    // The one thread that calls the SDK: a tight loop of its export.
+    for (int32_t i = 0; i < part; ++i, ++s) {
+      SampleRecord record{};
+      if (log.records == nullptr && GetSampleRecord(trip, channel, s, &record)) {
+        at[i] = {record.code, record.timeOffset, record.value};
+      } else {
+        // Another source, or a refusal, which this reports.
+        at[i] = ReadSample(log, trip, channel, s);
+      }
+      if (at[i].code == kFuelStatusCode) AddStatus(at[i].value);
+    }
+    chunk_->used += static_cast<size_t>(part);
+    if (chunk_->used == chunkSamples_) Split();
+  }
+}
+
 void SampleOutput::BeginRun(int32_t first, std::string lead, std::string middle) {
   CloseRun();
   run_.first = first;
   run_.lead = std::move(lead);
   run_.middle = std::move(middle);
   run_.textEnd = chunk_->text.size() + text_.size();
-  runBegin_ = chunk_->samples.size();
+  runBegin_ = chunk_->used;
   chunk_->runs.push_back(run_);
 }
 
 void SampleOutput::CloseRun() {
   if (chunk_->runs.empty()) return;
   SampleRun& run = chunk_->runs.back();
-  run.samplesEnd = chunk_->samples.size();
+  run.samplesEnd = chunk_->used;
   run.statusesEnd = chunk_->statuses.size();
 }
 
@@ -98,7 +125,7 @@ void SampleOutput::TakeText(const char* data, size_t size) {
 
 void SampleOutput::Split() {
   // The run goes on in the next chunk.
-  const int32_t next = run_.first + static_cast<int32_t>(chunk_->samples.size() - runBegin_);
+  const int32_t next = run_.first + static_cast<int32_t>(chunk_->used - runBegin_);
   std::string lead = run_.lead;
   std::string middle = run_.middle;
   chunk_->text.append(text_.data(), text_.size());
@@ -133,7 +160,7 @@ void SampleOutput::HandOver(bool last) {
     chunk_ = chunks_[filled_ % chunks_.size()].get();
   }
   chunk_->text.clear();
-  chunk_->samples.clear();
+  chunk_->used = 0;
   chunk_->statuses.clear();
   chunk_->runs.clear();
   runBegin_ = 0;
@@ -153,7 +180,7 @@ void SampleOutput::Format(Chunk* chunk) const {
     out->Append(chunk->text.data() + text, run.textEnd - text);
     text = run.textEnd;
     if (run.samplesEnd > sample) {
-      format_(run, chunk->samples.data() + sample, run.samplesEnd - sample,
+      format_(run, chunk->samples.get() + sample, run.samplesEnd - sample,
               chunk->statuses.data() + status, out);
     }
     sample = run.samplesEnd;

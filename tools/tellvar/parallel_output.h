@@ -55,15 +55,11 @@ class SampleOutput {
 
   // Where everything but the samples goes, in the order it belongs.
   OutputBuffer* text() { return &text_; }
-  // The samples added next are one channel's, from its sample `first` on;
-  // text written before this comes before them, text written after them
-  // follows them.
-  void BeginRun(int32_t first, std::string lead, std::string middle);
-  void Add(const Sample& sample) {
-    chunk_->samples.push_back(sample);
-    if (sample.code == kFuelStatusCode) AddStatus(sample.value);
-    if (chunk_->samples.size() >= chunkSamples_) Split();
-  }
+  // A channel's samples, read here from the log's records in order, as one
+  // run: text written before comes before them, text written after follows.
+  // `lead` and `middle` are the run's texts.
+  void AddChannel(const Log& log, int32_t trip, int32_t channel, int32_t count, std::string lead,
+                  std::string middle);
   // Everything written to `out`; a failure of a write or of a worker is
   // thrown here (or by a call before, whichever sees it first).
   void Finish();
@@ -71,13 +67,15 @@ class SampleOutput {
  private:
   struct Chunk {
     std::string text;
-    std::vector<Sample> samples;
+    std::unique_ptr<Sample[]> samples;  // room for chunkSamples_
+    size_t used = 0;
     std::vector<std::string> statuses;
     std::vector<SampleRun> runs;
     OutputBuffer formatted;
     bool ready = false;  // formatted and waiting for its turn to be written
   };
 
+  void BeginRun(int32_t first, std::string lead, std::string middle);
   void AddStatus(double value);
   void TakeText(const char* data, size_t size);
   void CloseRun();
