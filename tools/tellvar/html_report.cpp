@@ -235,10 +235,6 @@ struct EventOnChart {
   double after = TVSDK_NO_DATA_VALUE;
 };
 
-[[noreturn]] void Refused(const std::string& what) {
-  throw ToolError("the SDK refused to give " + what + " that its count includes; the report was not finished");
-}
-
 // The log's records by index: the one place that says where they come from.
 // The writer asks again for a record each time it needs one, and keeps none.
 class Records {
@@ -253,6 +249,9 @@ class Records {
   size_t troubleCodes() const { return static_cast<size_t>(log_.troubleCodes); }
   TroubleCode troubleCode(size_t i) const {
     return ReadTroubleCode(log_, static_cast<int32_t>(i));
+  }
+  Sample sample(size_t trip, int channel, int32_t i) const {
+    return ReadSample(log_, static_cast<int32_t>(trip), channel, i);
   }
 
  private:
@@ -288,7 +287,7 @@ class HtmlWriter {
   void Legend();
   void Script();
 
-  static int SpeedChannel(const Trip& trip, size_t t);
+  static int SpeedChannel(const Trip& trip);
 
   const Log& log_;
   Records records_;
@@ -297,9 +296,9 @@ class HtmlWriter {
   std::string s_;  // the part being written; flushed at least once per chart
 };
 
-int HtmlWriter::SpeedChannel(const Trip& trip, size_t t) {
+int HtmlWriter::SpeedChannel(const Trip& trip) {
   for (int c = 0; c < 5; ++c) {
-    if (trip.channels[c].sampleCode == 1 && GetNumTripSamples(static_cast<int32_t>(t), c) > 0) {
+    if (trip.channels[c].sampleCode == 1 && trip.channels[c].sampleCount > 0) {
       return c;
     }
   }
@@ -620,8 +619,7 @@ void HtmlWriter::EventTable(const std::vector<EventOnChart>& events) {
 void HtmlWriter::ChannelChart(const Trip& trip, size_t t, int c, std::vector<EventOnChart>* events,
                               bool speedChannel) {
   const Channel& channel = trip.channels[c];
-  const auto trip32 = static_cast<int32_t>(t);
-  const int32_t count = GetNumTripSamples(trip32, c);
+  const int32_t count = channel.sampleCount;
   const int64_t t0 = CivilSeconds(trip.start.fields);
   const int64_t span = std::max<int64_t>(DurationSeconds(trip.record.duration), 1);
   SeriesReducer reducer(0, static_cast<double>(span), kPlotWidth);
@@ -638,11 +636,7 @@ void HtmlWriter::ChannelChart(const Trip& trip, size_t t, int c, std::vector<Eve
   bool havePrevious = false;
   size_t next = 0;  // first event not yet passed by the samples
   for (int32_t s = 0; s < count; ++s) {
-    SampleRecord record{};
-    if (!GetSampleRecord(trip32, c, s, &record)) {
-      Refused("sample " + std::to_string(s) + " of channel " + std::to_string(c) + " of trip " +
-              std::to_string(t + 1));
-    }
+    const Sample record = records_.sample(t, c, s);
     const double offset = record.timeOffset;
     if (s == 1) firstStep = offset - previous;
     if (IsNoData(record.value) || !std::isfinite(record.value)) {
@@ -817,10 +811,10 @@ void HtmlWriter::TripSection(size_t t) {
   std::stable_sort(events.begin(), events.end(),
                    [](const EventOnChart& a, const EventOnChart& b) { return a.offset < b.offset; });
 
-  const int speed = SpeedChannel(trip, t);
+  const int speed = SpeedChannel(trip);
   bool anyChart = false;
   for (int c = 0; c < 5; ++c) {
-    if (GetNumTripSamples(static_cast<int32_t>(t), c) <= 0) continue;
+    if (trip.channels[c].sampleCount <= 0) continue;
     ChannelChart(trip, t, c, &events, c == speed);
     anyChart = true;
   }

@@ -11,7 +11,8 @@ namespace tellvar {
 inline constexpr size_t kHtmlFirstPageTrips = 10;
 
 // Writes the document as it goes. Trips, events, activity, accidents and
-// trouble codes are read from the SDK record by record as they are written,
+// trouble codes are read from the log's records (the SDK's stores, or what
+// `log.records` holds) one by one as they are written,
 // each channel's samples while its chart is drawn, so memory stays bounded by
 // one chart (and the overview's timeline, a few bytes per trip and entry).
 void HtmlReport(const Log& log, const DateStyle& style, OutputBuffer* out);
