@@ -686,7 +686,8 @@ void HtmlWriter::DayChart(const DayBars& chart, const std::vector<int64_t>& days
 // same rows as `tellvar archive summary --by day` of the vehicle and range.
 void HtmlWriter::Daily() {
   const std::vector<DailyTotal>& totals = daily_->days;
-  s_ += "<section id=\"daily\">\n<h2>Daily totals (" + std::to_string(totals.size()) + " days)</h2>\n";
+  s_ += "<section id=\"daily\">\n<h2>Daily totals (" + std::to_string(totals.size()) +
+        (totals.size() == 1 ? " day" : " days") + ")</h2>\n";
   s_ += "<p class=\"muted\">" + E(daily_->vehicle) + ", " + E(daily_->range) +
         ": the figures of <code>tellvar archive summary --by day</code>. A trip counts on the day "
         "it started; idle time is time at zero speed with the engine turning, known only where a "
@@ -714,8 +715,9 @@ void HtmlWriter::Daily() {
   distance.id = "daily-distance";
   distance.title = "Distance per day (" + unit + ")";
   distance.axisTitle = "Distance (" + unit + ")";
-  distance.desc = "Distance driven on each of " + std::to_string(totals.size()) +
-                  " days with trips or events, by the day the trips started." + after;
+  distance.desc = "Distance driven on each of the " + std::to_string(totals.size()) +
+                  " days with trips, accidents or trouble codes, by the day the trips started." +
+                  after;
   distance.text = [&](double v) { return WithUnit(v, 2, unit); };
   distance.parts = {{"distance", "distance", "Distance", "day-distance", nullptr,
                      [](const DailyTotal& d) { return std::optional<double>(d.distance); }}};
