@@ -88,8 +88,8 @@ void RegisterArchive(CLI::App* app, OutputBuffer* out) {
       "report", "A report of one vehicle's archived log over a time range.");
   reportCmd->add_option("--vehicle", report.common.vehicle, "Vehicle name")->required();
   RangeOptionsOf(reportCmd, &report.common);
-  reportCmd->add_option("--format", report.format, "Output: text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
+  reportCmd->add_option("--format", report.format, "Output: text (default), csv, json or html")
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
   reportCmd->add_option("--table", report.table,
                         "CSV table: trips, samples, speed-events, activity, accidents, trouble-codes")
       ->check(CLI::IsMember(CsvTables()));
