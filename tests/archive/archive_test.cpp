@@ -844,6 +844,23 @@ TEST_P(Archive, ReportOfAVehicleIsTheToolsReportOfItsLogInEveryUnit) {
   const ToolRun text = Run({"report", "--vehicle", "demo"});
   EXPECT_EQ(text.status, 0);
   EXPECT_NE(text.out.find("Tellvar log from demo in "), std::string::npos);
+
+  // --out holds what standard output gets; a report that fails leaves it.
+  const std::string target = Scratch("report-out.txt");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", "--vehicle", "demo"},
+        std::vector<std::string>{"summary", "--by", "day", "--format", "csv"}}) {
+    std::vector<std::string> toFile = args;
+    toFile.insert(toFile.end(), {"--out", target});
+    const ToolRun written = Run(toFile);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(ReadFile(target), Run(args).out);
+  }
+  const std::string kept = ReadFile(target);
+  const ToolRun refused = Run({"report", "--vehicle", "nobody", "--out", target});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(ReadFile(target), kept);
 }
 
 // An element of a page by its id, from its start tag to its end; "" when absent.
