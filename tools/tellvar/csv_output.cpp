@@ -4,6 +4,7 @@
 #include <map>
 
 #include "output.h"
+#include "parallel_output.h"
 #include "text.h"
 
 namespace tellvar {
@@ -71,38 +72,67 @@ void Trips(const Log& log, OutputBuffer* out) {
   }
 }
 
-// One row per sample, millions of them: written straight into the buffer
-// rather than as a row of strings each. Numbers never need quoting.
+// A field of text, appended quoted where it has to be.
+void AppendField(const std::string& text, OutputBuffer* out) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out->Append(text);
+  } else {
+    out->Append(Field(text));
+  }
+}
+
+// One run of a channel's rows: the fixed fields are the run's texts, its
+// lead ("trip,channel,") and middle (",parameter,units,"). Numbers never need
+// quoting.
+void SampleRows(const SampleRun& run, const Sample* samples, size_t count,
+                const std::string* statuses, OutputBuffer* out) {
+  static thread_local NumberTextCache cache;
+  NumberTextCache& numbers = cache;
+  const Piece lead(run.lead);
+  const Piece texts(run.middle);
+  // The line in one claimed stretch: the texts, two integers, two doubles
+  // and the separators.
+  const size_t room = lead.size() + texts.size() + 2 * 12 + 2 * kShortestRoom + 4 + Piece::kRoom;
+  int32_t s = run.first;
+  for (const Sample* sample = samples; sample != samples + count; ++sample, ++s) {
+    char* at = out->Claim(room);
+    at = lead.Put(at);
+    at = std::to_chars(at, at + 12, s).ptr;
+    *at++ = ',';
+    at = std::to_chars(at, at + 12, sample->code).ptr;
+    at = texts.Put(at);
+    at = ShortestChars(at, static_cast<double>(sample->timeOffset), numbers);
+    *at++ = ',';
+    if (!IsNoData(sample->value)) at = ShortestChars(at, sample->value, numbers);
+    *at++ = ',';
+    if (sample->code != kFuelStatusCode) {
+      *at++ = '\n';
+      out->Commit(at);
+      continue;
+    }
+    out->Commit(at);
+    const std::string& status = *statuses++;
+    if (!IsPlaceholder(status)) AppendField(status, out);
+    out->Append('\n');
+  }
+}
+
+// One row per sample, millions of them: read here, formatted and written by
+// SampleOutput's threads.
 void Samples(const Log& log, OutputBuffer* out) {
+  SampleOutput rows(out, SampleRows);
   Line({"trip", "channel", "sample", "code", "parameter", "units", "time_offset", "value", "status"},
-       out);
+       rows.text());
   for (int32_t t = 0; t < log.trips; ++t) {
     const std::array<Channel, 5> channels = ReadChannels(log, t);
     for (int c = 0; c < 5; ++c) {
       const Channel& ch = channels[c];
-      const Piece lead(std::to_string(t + 1) + "," + std::to_string(c) + ",");
-      const Piece texts("," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",");
-      // The line in one claimed stretch: the texts, two integers, two doubles
-      // and the separators.
-      const size_t room = lead.size() + texts.size() + 2 * 12 + 2 * kShortestRoom + 4 + Piece::kRoom;
-      for (int32_t s = 0; s < ch.sampleCount; ++s) {
-        const Sample sample = ReadSample(log, t, c, s);
-        char* at = out->Claim(room);
-        at = lead.Put(at);
-        at = std::to_chars(at, at + 12, s).ptr;
-        *at++ = ',';
-        at = std::to_chars(at, at + 12, sample.code).ptr;
-        at = texts.Put(at);
-        at = ShortestChars(at, static_cast<double>(sample.timeOffset));
-        *at++ = ',';
-        if (!IsNoData(sample.value)) at = ShortestChars(at, sample.value);
-        *at++ = ',';
-        out->Commit(at);
-        if (sample.code == kFuelStatusCode) out->Append(Field(Text(FuelStatusText(sample.value))));
-        out->Append('\n');
-      }
+      if (ch.sampleCount <= 0) continue;
+      rows.AddChannel(log, t, c, ch.sampleCount, std::to_string(t + 1) + "," + std::to_string(c) + ",",
+                      "," + Field(Text(ch.name)) + "," + Field(Text(ch.units)) + ",");
     }
   }
+  rows.Finish();
 }
 
 void SpeedEvents(const Log& log, OutputBuffer* out) {

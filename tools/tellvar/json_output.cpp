@@ -8,6 +8,7 @@
 
 #include "json_writer.h"
 #include "output.h"
+#include "parallel_output.h"
 
 namespace tellvar {
 namespace {
@@ -75,7 +76,59 @@ void Doubles(JsonWriter& w, const double* values, size_t count) {
   w.EndArray();
 }
 
-void ChannelJson(JsonWriter& w, const Log& log, int32_t t, const Channel& ch, int index, uint8_t flags) {
+// One run of a channel's sample objects, millions of them alike: their fixed
+// text is made once per run from the run's indentations (lead: the members',
+// middle: the objects') and each object is written into one claimed stretch.
+void SampleObjects(const SampleRun& run, const Sample* samples, size_t count,
+                   const std::string* statuses, OutputBuffer* out) {
+  static thread_local NumberTextCache cache;
+  NumberTextCache& numbers = cache;
+  const std::string& inner = run.lead;
+  const std::string& outer = run.middle;
+  const Piece separator(",\n" + outer);
+  const Piece code("{\n" + inner + "\"code\": ");
+  const Piece timeOffset(",\n" + inner + "\"timeOffset\": ");
+  const Piece value(",\n" + inner + "\"value\": ");
+  const Piece status(",\n" + inner + "\"status\": ");
+  const Piece close("\n" + outer + "}");
+  const size_t room = separator.size() + code.size() + timeOffset.size() + value.size() +
+                      std::max(close.size(), status.size()) + 24 + 2 * JsonWriter::kDoubleRoom +
+                      Piece::kRoom;
+  auto put = [](char* at, const Piece& piece) { return piece.Put(at); };
+  int32_t i = run.first;
+  for (const Sample* s = samples; s != samples + count; ++s, ++i) {
+    char* at = out->Claim(room);
+    // The writer placed the first element; the others follow a separator.
+    if (i > 0) at = put(at, separator);
+    at = put(at, code);
+    at = std::to_chars(at, at + 24, s->code).ptr;
+    at = put(at, timeOffset);
+    at = JsonWriter::FormatDouble(at, static_cast<double>(s->timeOffset), numbers);
+    at = put(at, value);
+    if (IsNoData(s->value)) {
+      std::memcpy(at, "null", 4);
+      at += 4;
+    } else {
+      at = JsonWriter::FormatDouble(at, s->value, numbers);
+    }
+    if (s->code != kFuelStatusCode) {
+      out->Commit(put(at, close));
+      continue;
+    }
+    out->Commit(put(at, status));
+    const std::string& text = *statuses++;
+    if (text.empty() || IsPlaceholder(text)) {
+      out->Append("null", 4);
+    } else {
+      JsonWriter::StringValue(text, out);
+    }
+    at = out->Claim(close.size() + Piece::kRoom);
+    out->Commit(put(at, close));
+  }
+}
+
+void ChannelJson(JsonWriter& w, SampleOutput& samples, const Log& log, int32_t t, const Channel& ch,
+                 int index, uint8_t flags) {
   w.BeginObject();
   w.Key("channel").Integer(index);
   w.Key("configuredCode").Integer(ch.configuredCode);
@@ -86,56 +139,18 @@ void ChannelJson(JsonWriter& w, const Log& log, int32_t t, const Channel& ch, in
   w.Key("flags").Unsigned(flags);
   w.Key("sampleCount").Unsigned(static_cast<uint32_t>(ch.sampleCount));
   w.Key("samples").BeginArray();
-  // Millions of alike objects: their fixed text is made once per channel and
-  // each object is written into one claimed stretch of the buffer.
-  const std::string inner(2 * (w.depth() + 1), ' ');
-  const Piece separator(",\n" + std::string(2 * w.depth(), ' '));
-  const Piece code("{\n" + inner + "\"code\": ");
-  const Piece timeOffset(",\n" + inner + "\"timeOffset\": ");
-  const Piece value(",\n" + inner + "\"value\": ");
-  const Piece status(",\n" + inner + "\"status\": ");
-  const Piece close("\n" + std::string(2 * w.depth(), ' ') + "}");
-  const size_t room = separator.size() + code.size() + timeOffset.size() + value.size() +
-                      std::max(close.size(), status.size()) + 24 + 2 * JsonWriter::kDoubleRoom +
-                      Piece::kRoom;
-  auto put = [](char* at, const Piece& piece) { return piece.Put(at); };
-  OutputBuffer* out = w.out();
-  for (int32_t i = 0; i < ch.sampleCount; ++i) {
-    const Sample s = ReadSample(log, t, index, i);
-    // The writer places the first element; the others follow a separator.
-    if (i == 0) w.BeginRawValue();
-    char* at = out->Claim(room);
-    if (i > 0) at = put(at, separator);
-    at = put(at, code);
-    at = std::to_chars(at, at + 24, s.code).ptr;
-    at = put(at, timeOffset);
-    at = JsonWriter::FormatDouble(at, static_cast<double>(s.timeOffset));
-    at = put(at, value);
-    if (IsNoData(s.value)) {
-      std::memcpy(at, "null", 4);
-      at += 4;
-    } else {
-      at = JsonWriter::FormatDouble(at, s.value);
-    }
-    if (s.code != kFuelStatusCode) {
-      out->Commit(put(at, close));
-      continue;
-    }
-    out->Commit(put(at, status));
-    const std::string text = FuelStatusText(s.value);
-    if (text.empty() || IsPlaceholder(text)) {
-      out->Append("null", 4);
-    } else {
-      w.StringValue(text);
-    }
-    at = out->Claim(close.size() + Piece::kRoom);
-    out->Commit(put(at, close));
+  if (ch.sampleCount > 0) {
+    // The writer places the first object (and counts one element, so that
+    // the array closes on a line of its own); the run writes them all.
+    w.BeginRawValue();
+    samples.AddChannel(log, t, index, ch.sampleCount, std::string(2 * (w.depth() + 1), ' '),
+                       std::string(2 * w.depth(), ' '));
   }
   w.EndArray();
   w.EndObject();
 }
 
-void TripJson(JsonWriter& w, const Log& log, const Trip& trip, int32_t index) {
+void TripJson(JsonWriter& w, SampleOutput& samples, const Log& log, const Trip& trip, int32_t index) {
   const TripRecord& r = trip.record;
   w.BeginObject();
   w.Key("trip").Integer(index + 1);
@@ -163,7 +178,7 @@ void TripJson(JsonWriter& w, const Log& log, const Trip& trip, int32_t index) {
   Doubles(w.Key("brakeThresholds"), r.brakeThresholds, 2);
   Doubles(w.Key("accelThresholds"), r.accelThresholds, 2);
   w.Key("channels").BeginArray();
-  for (int c = 0; c < 5; ++c) ChannelJson(w, log, index, trip.channels[c], c, r.channelFlags[c]);
+  for (int c = 0; c < 5; ++c) ChannelJson(w, samples, log, index, trip.channels[c], c, r.channelFlags[c]);
   w.EndArray();
   w.Key("speedEvents").BeginObject();
   for (int k = 0; k < kSpeedEventKinds; ++k) {
@@ -212,7 +227,9 @@ void TroubleCodeJson(JsonWriter& w, const TroubleCode& tc) {
 }  // namespace
 
 void JsonDocument(const Log& log, OutputBuffer* out) {
-  JsonWriter w(out);
+  // Everything goes through the samples' stream, to keep its order.
+  SampleOutput samples(out, SampleObjects);
+  JsonWriter w(samples.text());
   w.BeginObject();
   w.Key("schema").String("tellvar-log");
   w.Key("schemaVersion").Integer(kJsonSchemaVersion);
@@ -222,7 +239,7 @@ void JsonDocument(const Log& log, OutputBuffer* out) {
   w.EndObject();
   Units(w.Key("units"), log.units);
   w.Key("trips").BeginArray();
-  for (int32_t t = 0; t < log.trips; ++t) TripJson(w, log, ReadTrip(log, t), t);
+  for (int32_t t = 0; t < log.trips; ++t) TripJson(w, samples, log, ReadTrip(log, t), t);
   w.EndArray();
   w.Key("activity").BeginArray();
   for (int32_t i = 0; i < log.activity; ++i) {
@@ -251,6 +268,7 @@ void JsonDocument(const Log& log, OutputBuffer* out) {
   w.EndArray();
   w.EndObject();
   w.Finish();
+  samples.Finish();
 }
 
 }  // namespace tellvar

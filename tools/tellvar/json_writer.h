@@ -69,8 +69,13 @@ class JsonWriter {
     out_->Commit(FormatDouble(at, value));
   }
   // Writes at `at` (room for kDoubleRoom bytes) and returns the end.
+  // The first form uses the calling thread's cache.
   static constexpr size_t kDoubleRoom = 64;
   static char* FormatDouble(char* at, double value) {
+    static thread_local NumberTextCache cache;
+    return FormatDouble(at, value, cache);
+  }
+  static char* FormatDouble(char* at, double value, NumberTextCache& cache) {
     if (!std::isfinite(value)) {
       const char* text = std::isnan(value) ? "\"NaN\"" : value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
       const size_t size = std::strlen(text);
@@ -90,7 +95,6 @@ class JsonWriter {
     }
     // The library's own shortest round-trip digits and layout (30.0, 1e-05);
     // std::to_chars picks the same value but not always the same text.
-    static NumberTextCache cache;
     if (char* end = cache.Find(value, at)) return end;
     char* end = nlohmann::detail::to_chars(at, at + kDoubleRoom, value);
     cache.Keep(value, at, static_cast<size_t>(end - at));
@@ -108,16 +112,17 @@ class JsonWriter {
   size_t depth() const { return members_.size(); }
   OutputBuffer* out() const { return out_; }
   // A string value alone, quoted and escaped.
-  void StringValue(const std::string& text) {
+  void StringValue(const std::string& text) { StringValue(text, out_); }
+  static void StringValue(const std::string& text, OutputBuffer* out) {
     if (IsPlain(text)) {
-      out_->Append('"');
-      out_->Append(text);
-      out_->Append('"');
+      out->Append('"');
+      out->Append(text);
+      out->Append('"');
     } else {
       // Escapes, non-ASCII and bytes that are not UTF-8: the library's own
       // rules, replacement characters included. Such texts are few and short.
-      out_->Append(nlohmann::ordered_json(text).dump(-1, ' ', false,
-                                                     nlohmann::json::error_handler_t::replace));
+      out->Append(nlohmann::ordered_json(text).dump(-1, ' ', false,
+                                                    nlohmann::json::error_handler_t::replace));
     }
   }
 

@@ -30,6 +30,8 @@ OutputBuffer::OutputBuffer(std::FILE* sink, size_t capacity, std::string what)
   Grow(capacity);
 }
 
+OutputBuffer::OutputBuffer(Take take, size_t capacity) : take_(std::move(take)) { Grow(capacity); }
+
 void OutputBuffer::Grow(size_t atLeast) {
   const size_t used = data_ ? size() : 0;
   const size_t capacity = std::max({atLeast, capacity_ * 2, size_t{4096}});
@@ -44,13 +46,17 @@ void OutputBuffer::Grow(size_t atLeast) {
 void OutputBuffer::Drain() {
   const size_t used = size();
   if (used == 0) return;
-  errno = 0;
-  if (std::fwrite(data_.get(), 1, used, sink_) != used) WriteFailure(what_, errno);
+  if (take_) {
+    take_(data_.get(), used);
+  } else {
+    errno = 0;
+    if (std::fwrite(data_.get(), 1, used, sink_) != used) WriteFailure(what_, errno);
+  }
   cursor_ = data_.get();
 }
 
 void OutputBuffer::MakeRoom(size_t size) {
-  if (sink_ == nullptr) {
+  if (!streams()) {
     Grow(this->size() + size);
     return;
   }
@@ -60,9 +66,17 @@ void OutputBuffer::MakeRoom(size_t size) {
 }
 
 void OutputBuffer::AppendSlow(const char* data, size_t size) {
-  if (sink_ == nullptr) {
+  if (!streams()) {
     Grow(this->size() + size);
     Append(data, size);
+    return;
+  }
+  // A block as large as the buffer (a formatted chunk of samples) goes to the
+  // file as it is: copying it through the buffer first gains nothing.
+  if (sink_ != nullptr && size >= capacity_) {
+    Drain();
+    errno = 0;
+    if (std::fwrite(data, 1, size, sink_) != size) WriteFailure(what_, errno);
     return;
   }
   while (size > 0) {
@@ -76,8 +90,9 @@ void OutputBuffer::AppendSlow(const char* data, size_t size) {
 }
 
 void OutputBuffer::Flush() {
-  if (sink_ == nullptr) return;
+  if (!streams()) return;
   Drain();
+  if (sink_ == nullptr) return;
   errno = 0;
   if (std::fflush(sink_) != 0 || std::ferror(sink_)) WriteFailure(what_, errno);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@ class OutputBuffer {
   // WriteFailure).
   explicit OutputBuffer(std::FILE* sink, size_t capacity = kCapacity,
                         std::string what = "the output");
+  // Hands the bytes to `take` whenever the buffer fills and at Flush: a
+  // stage of a pipeline rather than a file.
+  using Take = std::function<void(const char* data, size_t size)>;
+  OutputBuffer(Take take, size_t capacity);
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -56,7 +61,10 @@ class OutputBuffer {
 
   // In-memory buffers only: what was appended.
   std::string str() const { return std::string(data_.get(), cursor_); }
+  const char* data() const { return data_.get(); }
   size_t size() const { return static_cast<size_t>(cursor_ - data_.get()); }
+  // Empty again, keeping the storage for the next use.
+  void Clear() { cursor_ = data_.get(); }
 
  private:
   void AppendSlow(const char* data, size_t size);
@@ -64,7 +72,10 @@ class OutputBuffer {
   void Drain();
   void Grow(size_t atLeast);
 
+  bool streams() const { return sink_ != nullptr || take_ != nullptr; }
+
   std::FILE* sink_ = nullptr;
+  Take take_;
   std::string what_;
   std::unique_ptr<char[]> data_;
   size_t capacity_ = 0;

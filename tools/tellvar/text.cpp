@@ -79,6 +79,11 @@ void NumberTextCache::Keep(double value, const char* text, size_t size) {
 }
 
 char* ShortestChars(char* at, double value) {
+  static thread_local NumberTextCache cache;
+  return ShortestChars(at, value, cache);
+}
+
+char* ShortestChars(char* at, double value, NumberTextCache& cache) {
   // Whole numbers below 1e5 are most samples and print as integers: their
   // fixed form is never longer than the exponent form, which to_chars would
   // otherwise prefer ("1e+05"). Zero goes the long way for its sign.
@@ -86,7 +91,6 @@ char* ShortestChars(char* at, double value) {
     const auto whole = static_cast<int32_t>(value);
     if (static_cast<double>(whole) == value) return std::to_chars(at, at + kShortestRoom, whole).ptr;
   }
-  static NumberTextCache cache;
   if (char* end = cache.Find(value, at)) return end;
   char* end = std::to_chars(at, at + kShortestRoom, value).ptr;
   cache.Keep(value, at, static_cast<size_t>(end - at));

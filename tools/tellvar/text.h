@@ -26,13 +26,11 @@ size_t DisplayWidth(const std::string& utf8);
 
 // Shortest text that reads back as the same double.
 std::string ExactNumber(double value);
-// The same text written at `at` (room for kShortestRoom bytes); returns the end.
-inline constexpr size_t kShortestRoom = 32;
-char* ShortestChars(char* at, double value);
 
 // The last texts of a number formatter by value: a log's samples are readings
 // of one or two bytes scaled, so a few thousand values recur millions of
-// times, and a copy is cheaper than the shortest-digits search.
+// times, and a copy is cheaper than the shortest-digits search. One thread's
+// own: formatting threads each keep theirs.
 class NumberTextCache {
  public:
   NumberTextCache();
@@ -50,6 +48,12 @@ class NumberTextCache {
   static size_t Slot(uint64_t bits) { return (bits ^ (bits >> 29) ^ (bits >> 43)) % kEntries; }
   std::vector<Entry> entries_;
 };
+
+// ExactNumber's text written at `at` (room for kShortestRoom bytes); returns
+// the end. The first form uses the calling thread's cache.
+inline constexpr size_t kShortestRoom = 32;
+char* ShortestChars(char* at, double value);
+char* ShortestChars(char* at, double value, NumberTextCache& cache);
 // Fixed number of decimals, for people.
 std::string FixedNumber(double value, int decimals);
 
