@@ -11,7 +11,15 @@
 
 namespace tellvar {
 
-void PrepareStandardOutput() { std::signal(SIGXFSZ, SIG_IGN); }
+void PrepareStandardOutput() {
+  std::signal(SIGXFSZ, SIG_IGN);
+#ifdef F_SETPIPE_SZ
+  // A report can be hundreds of megabytes: a larger pipe takes it in fewer
+  // wake-ups of the reader. Refused above the system's limit, which is fine.
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
+}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
