@@ -20,7 +20,10 @@ namespace {
 
 // Large reads: a log file of a few megabytes takes a handful of system calls.
 constexpr size_t kReadChunk = 256 * 1024;
-constexpr uint64_t kReadAheadFrom = uint64_t{4} << 20;
+// Read ahead, each hand-over between the threads costs a wake-up, so the
+// chunks are larger; and a file must be large enough to be worth a thread.
+constexpr size_t kReadAheadChunk = size_t{2} << 20;
+constexpr uint64_t kReadAheadFrom = uint64_t{8} << 20;
 
 class OpenFile {
  public:
@@ -96,7 +99,8 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
   if (usable > bytes) std::memset(buffer + bytes, 0, usable - bytes);
   // A second thread reads while this one decodes, where the file is large
   // enough for the two to overlap.
-  ReadAhead chunks(file.get(), kReadChunk, size >= kReadAheadFrom);
+  const bool ahead = size >= kReadAheadFrom;
+  ReadAhead chunks(file.get(), ahead ? kReadAheadChunk : kReadChunk, ahead);
   if (!chunks.ok()) {
     std::free(buffer);
     return false;

@@ -142,7 +142,7 @@ TEST(Import, FileStepFailuresEndTheImportBeforeTheDecoder) {
   std::string small;
   while (small.size() < 600 * 1024) small += "00000000: 4A 4B 4C 4D\r\n";
   std::string large;
-  while (large.size() < 5 * 1024 * 1024) large += small;
+  while (large.size() < 9 * 1024 * 1024) large += small;
   tv::ClearAllStores();
   for (const std::string* text : {&small, &large}) {
     for (const Case& c : cases) {
@@ -181,7 +181,7 @@ TEST(Import, ReadsTheFileInLargeBlocks) {
 TEST(Import, ImageOfAFileReadAheadIsTheOneShotDecode) {
   // Runs of every length, so that chunk edges fall everywhere in a line.
   std::string text;
-  for (uint32_t line = 0; text.size() < 6 * 1024 * 1024; ++line) {
+  for (uint32_t line = 0; text.size() < 9 * 1024 * 1024; ++line) {
     char head[16];
     std::snprintf(head, sizeof head, "%08X:", line * 16);
     text += head;
