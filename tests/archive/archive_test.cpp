@@ -18,6 +18,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -843,6 +844,140 @@ TEST_P(Archive, ReportOfAVehicleIsTheToolsReportOfItsLogInEveryUnit) {
   const ToolRun text = Run({"report", "--vehicle", "demo"});
   EXPECT_EQ(text.status, 0);
   EXPECT_NE(text.out.find("Tellvar log from demo in "), std::string::npos);
+
+  // --out holds what standard output gets; a report that fails leaves it.
+  const std::string target = Scratch("report-out.txt");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", "--vehicle", "demo"},
+        std::vector<std::string>{"summary", "--by", "day", "--format", "csv"}}) {
+    std::vector<std::string> toFile = args;
+    toFile.insert(toFile.end(), {"--out", target});
+    const ToolRun written = Run(toFile);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(ReadFile(target), Run(args).out);
+  }
+  const std::string kept = ReadFile(target);
+  const ToolRun refused = Run({"report", "--vehicle", "nobody", "--out", target});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(ReadFile(target), kept);
+}
+
+// An element of a page by its id, from its start tag to its end; "" when absent.
+std::string Section(const std::string& html, const std::string& id) {
+  const std::string open = "<section id=\"" + id + "\">";
+  const size_t from = html.find(open);
+  if (from == std::string::npos) return "";
+  return html.substr(from, html.find("</section>", from) - from);
+}
+
+// The values a page's daily totals give by day and series: of the table's
+// cells, or of the charts' bars.
+using DayValues = std::map<std::string, std::map<std::string, std::string>>;
+DayValues DailyValues(const std::string& html, bool bars) {
+  static const std::regex row("^<tr data-day=\"([^\"]*)\">");
+  static const std::regex cell("<td class=\"n\" data-series=\"([^\"]*)\" data-value=\"([^\"]*)\">");
+  static const std::regex bar(
+      "<rect class=\"day-bar[^\"]*\"(?: fill=\"[^\"]*\")? data-day=\"([^\"]*)\" data-series=\"([^\"]*)\" "
+      "data-value=\"([^\"]*)\"");
+  DayValues values;
+  std::istringstream lines(Section(html, "daily"));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch day;
+    if (!bars && std::regex_search(line, day, row)) {
+      for (auto m = std::sregex_iterator(line.begin(), line.end(), cell); m != std::sregex_iterator(); ++m) {
+        values[day[1]][(*m)[1]] = (*m)[2];
+      }
+    }
+    if (bars) {
+      for (auto m = std::sregex_iterator(line.begin(), line.end(), bar); m != std::sregex_iterator(); ++m) {
+        EXPECT_TRUE(values[(*m)[1]].emplace((*m)[2], (*m)[3]).second) << "two bars of " << (*m)[1] << " " << (*m)[2];
+      }
+    }
+  }
+  return values;
+}
+
+// Rows of a CSV file without quoted commas, by column name.
+std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text) {
+  auto split = [](const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    return fields;
+  };
+  std::istringstream lines(text);
+  std::string header;
+  std::getline(lines, header);
+  const std::vector<std::string> names = split(header);
+  std::vector<std::map<std::string, std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    const std::vector<std::string> fields = split(line);
+    EXPECT_EQ(fields.size(), names.size()) << line;
+    std::map<std::string, std::string> row;
+    for (size_t i = 0; i < std::min(fields.size(), names.size()); ++i) row[names[i]] = fields[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_P(Archive, HtmlReportIsTheToolsPageOfTheLogWithItsDailySummaryDrawn) {
+  const std::string memory = Memory(4, 21);
+  ASSERT_EQ(AddDownload(memory, {"--vehicle", "van"}).status, 0);
+  ASSERT_EQ(Run({"add", "--vehicle", "demo", TV_SAMPLE_LOG}).status, 0);
+
+  // The vehicle's whole log: trips, samples, events, accidents, codes and
+  // activity drawn as the tool draws the download itself.
+  const ToolRun archived = Run({"report", "--vehicle", "van", "--format", "html"});
+  const ToolRun direct = Tool({"report", "--format", "html"}, {{"TELLVAR_SIM_MEMORY", memory}});
+  ASSERT_EQ(archived.status, 0) << archived.err;
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  for (const std::string id : {"overview", "trips", "accidents", "trouble-codes", "activity"}) {
+    EXPECT_FALSE(Section(direct.out, id).empty()) << id;
+    EXPECT_TRUE(Section(archived.out, id) == Section(direct.out, id)) << id << " differs";
+  }
+  EXPECT_EQ(Section(direct.out, "daily"), "") << "a log's page has no daily totals";
+
+  // Over part of the range and in other units, every figure of the table and
+  // of the bars is the summary's of that day, to the last digit.
+  const char* const series[][2] = {{"trips", "trips"},           {"distance", "distance"},
+                                   {"driving", "driving_seconds"}, {"idle", "idle_seconds"},
+                                   {"hardBrake", "hard_brakes"},   {"extremeBrake", "extreme_brakes"},
+                                   {"hardAccel", "hard_accels"},   {"extremeAccel", "extreme_accels"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {"--vehicle", "van", "--from", "2006-09-06", "--to", "2006-09-07T12:00:00"},
+      {"--vehicle", "van", "--units", "us"},
+      {"--vehicle", "demo", "--distance-unit", "10"}};
+  for (const std::vector<std::string>& c : cases) {
+    std::vector<std::string> report = {"report", "--format", "html"};
+    std::vector<std::string> summary = {"summary", "--by", "day", "--format", "csv"};
+    report.insert(report.end(), c.begin(), c.end());
+    summary.insert(summary.end(), c.begin(), c.end());
+    const ToolRun page = Run(report);
+    const ToolRun figures = Run(summary);
+    ASSERT_EQ(page.status, 0) << page.err;
+    ASSERT_EQ(figures.status, 0) << figures.err;
+    const auto rows = CsvRows(figures.out);
+    const DayValues table = DailyValues(page.out, false);
+    const DayValues bars = DailyValues(page.out, true);
+    const std::string label = c[1] + (c.size() > 2 ? " " + c[2] : "");
+    ASSERT_GE(rows.size(), 2u) << label;
+    EXPECT_EQ(table.size(), rows.size()) << label;
+    EXPECT_EQ(bars.size(), rows.size()) << label;
+    for (const auto& row : rows) {
+      const std::string day = row.at("period");
+      for (const auto& [key, column] : series) {
+        const std::string expected = row.at(column);
+        EXPECT_EQ(table.count(day) ? table.at(day).at(key) : "?", expected) << label << " " << day << " " << key;
+        if (std::string(key) == "trips") continue;
+        // An unknown idle time has no bar.
+        const auto& drawn = bars.count(day) ? bars.at(day) : std::map<std::string, std::string>{};
+        EXPECT_EQ(drawn.count(key) ? drawn.at(key) : "", expected) << label << " " << day << " " << key;
+      }
+    }
+    EXPECT_NE(page.out.find("Distance per day (" + rows[0].at("distance_unit") + ")"), std::string::npos) << label;
+  }
 }
 
 TEST_P(Archive, ADatabaseOfANewerSchemaIsRefusedByEveryCommand) {

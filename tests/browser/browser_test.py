@@ -1,7 +1,8 @@
-"""Headless Chromium opens the HTML report of the bundled sample and of a
-generated log of about 200 MB: the load finishes with no console error and no
-request beyond the file itself, the DOM the browser built holds the charts the
-file was written with, and a screenshot shows the charts' colours.
+"""Headless Chromium opens the HTML report of the bundled sample, of a
+generated log of about 200 MB, and the archive's report of the sample with its
+daily totals: the load finishes with no console error and no request beyond
+the file itself, the DOM the browser built holds the charts the file was
+written with, and a screenshot shows the charts' colours.
 
 TV_DOCS_SCREENSHOT=path also writes the sample's screenshot there (the one in
 docs/ is made so)."""
@@ -30,6 +31,8 @@ KINDS = ["hardBrake", "extremeBrake", "hardAccel", "extremeAccel"]
 SPEED_LINE = (0x00, 0x72, 0xB2)
 HARD_BRAKE = (0xE6, 0x9F, 0x00)
 HARD_ACCEL = (0x56, 0xB4, 0xE9)
+# The daily totals' idle time.
+IDLE = (0xCC, 0x79, 0xA7)
 # About 200 MB of saved log: 172 days of ten-fold trips.
 LARGE_DAYS, LARGE_SCALE = 172, 10
 
@@ -50,13 +53,14 @@ def write_report(log, html):
 
 # What the browser's DOM must hold, as the file says it.
 COUNTS_SCRIPT = """JSON.stringify({
-  charts: Object.fromEntries(["timeline", "channel", "events", "accident"].map(
+  charts: Object.fromEntries(["timeline", "channel", "events", "accident", "daily"].map(
       k => [k, document.querySelectorAll('svg.chart[data-kind="' + k + '"]').length])),
   series: document.querySelectorAll("svg.chart path.series").length,
   marks: Object.fromEntries(%s.map(
       k => [k, document.querySelectorAll('svg.chart g.ev[data-kind="' + k + '"]').length])),
   timelineMarks: document.querySelectorAll("#timeline path.tl-ev").length,
   details: document.querySelectorAll("details.trip").length,
+  dayBars: document.querySelectorAll("svg.chart rect.day-bar").length,
   titled: document.querySelectorAll("svg.chart > title:first-child + desc").length
 })""" % KINDS
 
@@ -65,13 +69,14 @@ def expected_counts(doc):
     charts = list(doc.find_all("svg", cls="chart"))
     return {
         "charts": {k: sum(c.attrs["data-kind"] == k for c in charts)
-                   for k in ["timeline", "channel", "events", "accident"]},
+                   for k in ["timeline", "channel", "events", "accident", "daily"]},
         "series": sum(1 for c in charts for _ in c.find_all("path", cls="series")),
         "marks": {k: sum(1 for c in charts for _ in c.find_all("g", cls="ev", data_kind=k))
                   for k in KINDS},
         "timelineMarks": sum(1 for _ in next(doc.find_all("svg", id="timeline"))
                              .find_all("path", cls="tl-ev")),
         "details": sum(1 for _ in doc.find_all("details", cls="trip")),
+        "dayBars": sum(1 for _ in doc.find_all("rect", cls="day-bar")),
         "titled": len(charts),
     }
 
@@ -163,6 +168,28 @@ def test_sample_report_with_scripts_disabled(scratch):
         pdf = base64.b64decode(browser.call("Page.printToPDF", {"printBackground": False})["data"])
         assert pdf.startswith(b"%PDF") and pdf.count(b"/Type /Page") > 3
         assert browser.problems() == []
+
+
+def test_archive_report_in_the_browser(scratch):
+    db = os.path.join(scratch, "archive.db")
+    html = os.path.join(scratch, "archive.html")
+    if os.path.exists(db):
+        os.remove(db)
+    tool("archive", "--db", db, "add", "--vehicle", "demo", SAMPLE)
+    with open(html, "wb") as out:
+        tool("archive", "--db", db, "report", "--vehicle", "demo", "--format", "html", stdout=out)
+    with cdp.Chromium(width=1280, height=900) as browser:
+        doc = open_and_check(browser, html)
+        assert len(list(doc.find_all("svg", cls="chart", data_kind="daily"))) == 3
+        assert len(list(doc.find_all("svg", cls="chart", data_kind="channel"))) >= 8
+        shot = os.path.join(scratch, "archive.png")
+        top = browser.evaluate("document.getElementById('daily').getBoundingClientRect().top"
+                               " + window.scrollY")
+        browser.screenshot(shot, height=900, top=top)
+    colours = Colours(shot)
+    assert colours.near(SPEED_LINE, within=8) > 2000, "no distance or driving bars"
+    assert colours.near(IDLE, within=8) > 50, "no idle bars"
+    assert colours.near(HARD_BRAKE, within=8) > 200, "no hard brake bars"
 
 
 def test_large_log_report_in_the_browser(scratch):

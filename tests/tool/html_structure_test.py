@@ -1,7 +1,8 @@
 """The HTML report of the built tellvar, read back and checked against the
 same log in the tool's JSON format (which the tool tests check against the
 SDK): one chart per channel with samples and per accident, every speed event
-marked once by kind, exact extremes, unit texts on the axes."""
+marked once by kind, exact extremes, unit texts on the axes. The archive's
+report of a vehicle is checked the same way against the archive's JSON."""
 
 import json
 import os
@@ -37,26 +38,45 @@ def multi_day():
     return memory
 
 
-def report(args, env):
-    html = run(["report", *args, "--format", "html"], env).decode("utf-8")
-    log = json.loads(run(["report", *args, "--format", "json"], env))
+@pytest.fixture(scope="module")
+def archive(multi_day):
+    """An archive holding the multi-day download as "van" and the sample as "demo"."""
+    db = os.path.join(SCRATCH, "structure.db")
+    if os.path.exists(db):
+        os.remove(db)
+    run(["archive", "--db", db, "add", "--port", "1", "--vehicle", "van"],
+        {"TELLVAR_SIM_MEMORY": multi_day})
+    run(["archive", "--db", db, "add", "--vehicle", "demo", SAMPLE])
+    return db
+
+
+def report(command, args, env):
+    html = run([*command, *args, "--format", "html"], env).decode("utf-8")
+    log = json.loads(run([*command, *args, "--format", "json"], env))
     return html_check.parse(html), log, html
 
 
+# Name: (where from, arguments, whether it is a download with accidents).
 CASES = {
-    "sample": ([SAMPLE], False),
-    "sample-us-12h-mdy": ([SAMPLE, "--units", "us", "--12h", "--date-order", "mdy"], False),
-    "download-multi-day": ([], True),
-    "download-us-dmy": (["--units", "us", "--date-order", "dmy"], True),
+    "sample": ("file", [SAMPLE], False),
+    "sample-us-12h-mdy": ("file", [SAMPLE, "--units", "us", "--12h", "--date-order", "mdy"], False),
+    "download-multi-day": ("download", [], True),
+    "download-us-dmy": ("download", ["--units", "us", "--date-order", "dmy"], True),
+    "archive-van": ("archive", ["--vehicle", "van"], True),
+    "archive-demo-us-12h-dmy": ("archive", ["--vehicle", "demo", "--units", "us", "--12h",
+                                            "--date-order", "dmy"], False),
 }
 
 
 @pytest.fixture(params=sorted(CASES), scope="module")
 def case(request, multi_day):
-    args, download = CASES[request.param]
-    env = {"TELLVAR_SIM_MEMORY": multi_day} if download else {}
-    doc, log, html = report(args, env)
-    return request.param, args, doc, log, html
+    source, args, download = CASES[request.param]
+    env = {"TELLVAR_SIM_MEMORY": multi_day} if source == "download" else {}
+    command = ["report"]
+    if source == "archive":
+        command = ["archive", "--db", request.getfixturevalue("archive"), "report"]
+    doc, log, html = report(command, args, env)
+    return request.param, args, doc, log, html, download
 
 
 def channel_charts(doc):
@@ -81,7 +101,7 @@ def y_axis_title(chart):
 
 
 def test_one_chart_per_channel_with_samples_with_exact_extremes(case):
-    _, _, doc, log, _ = case
+    _, _, doc, log, _, _ = case
     charts = channel_charts(doc)
     expected = {(t["trip"], c["channel"]): c for t in log["trips"] for c in t["channels"]
                 if c["sampleCount"] > 0}
@@ -115,7 +135,7 @@ def test_one_chart_per_channel_with_samples_with_exact_extremes(case):
 
 
 def test_every_speed_event_is_marked_once_by_kind(case):
-    _, _, doc, log, _ = case
+    _, _, doc, log, _, _ = case
     expected = {k: sum(len(t["speedEvents"][k]) for t in log["trips"]) for k in KINDS}
     marks = {k: 0 for k in KINDS}
     for chart in doc.find_all("svg", cls="chart"):
@@ -146,7 +166,7 @@ def test_every_speed_event_is_marked_once_by_kind(case):
 
 
 def test_overview_timeline_marks_disconnects_and_activity(case):
-    _, _, doc, log, _ = case
+    _, _, doc, log, _, _ = case
     timeline = next(doc.find_all("svg", id="timeline"))
     bars = {n.parent.attrs["href"] for n in timeline.find_all("rect", cls="bar")}
     assert bars == {f"#trip-{t['trip']}" for t in log["trips"]}
@@ -165,10 +185,10 @@ def test_overview_timeline_marks_disconnects_and_activity(case):
 
 
 def test_accidents_trouble_codes_and_activity(case):
-    name, _, doc, log, _ = case
+    _, _, doc, log, _, download = case
     accidents = list(doc.find_all("svg", cls="chart", data_kind="accident"))
     assert len(accidents) == len(log["accidents"])
-    if name.startswith("download"):
+    if download:
         assert accidents, "the download brings accidents"
     for chart, accident in zip(accidents, log["accidents"]):
         missing = sum(s is None for s in accident["speeds"])
@@ -191,7 +211,7 @@ def test_accidents_trouble_codes_and_activity(case):
 
 
 def test_trips_beyond_the_first_page_collapse(case):
-    _, _, doc, log, _ = case
+    _, _, doc, log, _, _ = case
     collapsed = [int(n.attrs["id"].split("-")[1]) for n in doc.find_all("details", cls="trip")]
     shown = [int(n.attrs["id"].split("-")[1]) for n in doc.find_all("article", cls="trip")]
     n = len(log["trips"])
@@ -202,7 +222,7 @@ def test_trips_beyond_the_first_page_collapse(case):
 
 
 def test_selected_units_dates_and_clock_on_the_axes(case):
-    name, args, doc, log, _ = case
+    _, args, doc, log, _, _ = case
     titles = [y_axis_title(c) for c in channel_charts(doc).values()]
     velocity = log["units"]["velocity"]
     temperature = log["units"]["temperature"]
@@ -224,7 +244,7 @@ def test_selected_units_dates_and_clock_on_the_axes(case):
 
 
 def test_nothing_outside_the_page(case):
-    _, _, doc, _, html = case
+    _, _, doc, _, html, _ = case
     head = next(doc.find_all("head"))
     csp = [m for m in head.find_all("meta") if m.attrs.get("http-equiv") == "Content-Security-Policy"]
     assert csp and "default-src 'none'" in csp[0].attrs["content"]

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "civil.h"
 #include "svg_chart.h"
 #include "text.h"
 
@@ -50,6 +55,9 @@ std::string WithUnit(double value, int decimals, const std::string& unit) {
 std::string UnitSuffix(const std::string& unit) {
   return unit.empty() || IsPlaceholder(unit) ? "" : " (" + unit + ")";
 }
+
+// A day that makes no calendar day.
+constexpr int64_t kNoDay = std::numeric_limits<int64_t>::min();
 
 std::string Placeholder(const std::string& text) { return IsPlaceholder(text) ? "-" : text; }
 
@@ -235,10 +243,6 @@ struct EventOnChart {
   double after = TVSDK_NO_DATA_VALUE;
 };
 
-[[noreturn]] void Refused(const std::string& what) {
-  throw ToolError("the SDK refused to give " + what + " that its count includes; the report was not finished");
-}
-
 // The log's records by index: the one place that says where they come from.
 // The writer asks again for a record each time it needs one, and keeps none.
 class Records {
@@ -254,6 +258,9 @@ class Records {
   TroubleCode troubleCode(size_t i) const {
     return ReadTroubleCode(log_, static_cast<int32_t>(i));
   }
+  Sample sample(size_t trip, int channel, int32_t i) const {
+    return ReadSample(log_, static_cast<int32_t>(trip), channel, i);
+  }
 
  private:
   const Log& log_;
@@ -261,8 +268,8 @@ class Records {
 
 class HtmlWriter {
  public:
-  HtmlWriter(const Log& log, const DateStyle& style, OutputBuffer* out)
-      : log_(log), records_(log), style_(style), out_(out) {}
+  HtmlWriter(const Log& log, const DateStyle& style, OutputBuffer* out, const DailyTotals* daily)
+      : log_(log), records_(log), style_(style), out_(out), daily_(daily) {}
 
   void Write();
 
@@ -274,6 +281,9 @@ class HtmlWriter {
   void Head();
   void Overview();
   void Timeline();
+  void Daily();
+  struct DayBars;
+  void DayChart(const DayBars& chart, const std::vector<int64_t>& days);
   void TripsTable();
   void TripSection(size_t t);
   void ChannelChart(const Trip& trip, size_t t, int c, std::vector<EventOnChart>* events,
@@ -288,23 +298,29 @@ class HtmlWriter {
   void Legend();
   void Script();
 
-  static int SpeedChannel(const Trip& trip, size_t t);
+  static int SpeedChannel(const Trip& trip);
 
   const Log& log_;
   Records records_;
   const DateStyle& style_;
   OutputBuffer* out_;
+  const DailyTotals* daily_;  // an archive report's; null for a log's
   std::string s_;  // the part being written; flushed at least once per chart
 };
 
-int HtmlWriter::SpeedChannel(const Trip& trip, size_t t) {
+int HtmlWriter::SpeedChannel(const Trip& trip) {
   for (int c = 0; c < 5; ++c) {
-    if (trip.channels[c].sampleCode == 1 && GetNumTripSamples(static_cast<int32_t>(t), c) > 0) {
+    if (trip.channels[c].sampleCode == 1 && trip.channels[c].sampleCount > 0) {
       return c;
     }
   }
   return -1;
 }
+
+const char kDailyStyle[] =
+    ".day-distance,.day-driving{fill:#0072B2}.day-idle{fill:#CC79A7}"
+    ".daily-grid{display:flex;flex-wrap:wrap;gap:0 24px}.daily-grid figure{flex:0 1 600px}"
+    "table.daily td{white-space:nowrap}\n";
 
 const char kStyle[] = R"(
 :root{--ink:#1a1a1a;--muted:#5a5a5a;--line:#d0d0d0;--band:#f4f4f4}
@@ -355,6 +371,7 @@ void HtmlWriter::Head() {
   s_ += "<meta name=\"generator\" content=\"tellvar\">\n";
   s_ += "<title>Tellvar log from " + E(log_.source) + "</title>\n<style>";
   s_ += kStyle;
+  if (daily_ != nullptr) s_ += kDailyStyle;
   s_ += "</style>\n</head>\n<body data-clock=\"" + std::to_string(style_.clock) + "\">\n";
   s_ += "<header><h1>Tellvar log from " + E(log_.source) + "</h1>\n";
   const UnitTexts& u = log_.units;
@@ -362,7 +379,9 @@ void HtmlWriter::Head() {
         ", temperature " + E(u.temperature) + ", engine speed " + E(u.angularVelocity) +
         ", pressure " + E(u.pressure) + ", voltage " + E(u.voltage) + ", acceleration " +
         E(u.acceleration) + ", mass flow " + E(u.massFlow) + ", angle " + E(u.angle) + "</p>\n";
-  s_ += "<nav><a href=\"#overview\">Overview</a><a href=\"#trips\">Trips</a>"
+  s_ += "<nav><a href=\"#overview\">Overview</a>";
+  if (daily_ != nullptr) s_ += "<a href=\"#daily\">Daily totals</a>";
+  s_ += "<a href=\"#trips\">Trips</a>"
         "<a href=\"#accidents\">Accidents</a><a href=\"#trouble-codes\">Trouble codes</a>"
         "<a href=\"#activity\">Activity log</a></nav></header>\n";
   Flush();
@@ -555,6 +574,217 @@ void HtmlWriter::Timeline() {
   Flush();
 }
 
+// Days as days from 1970, or nothing for a key that makes no calendar day
+// (the SDK's fallback for a stamp it could not convert).
+std::optional<int64_t> DayNumber(const std::string& key) {
+  int y = 0, m = 0, d = 0;
+  char rest = 0;
+  if (std::sscanf(key.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &rest) != 3) return std::nullopt;
+  const DateTimeFields fields{y, m, d, 0, 0, 0};
+  if (!IsCivilDate(fields)) return std::nullopt;
+  return DaysFromCivil(y, m, d);
+}
+
+std::string Seconds(double seconds) {
+  return Duration(static_cast<int64_t>(std::llround(seconds)));
+}
+
+// One chart of the daily totals: a bar per day, its parts stacked.
+struct HtmlWriter::DayBars {
+  struct Part {
+    std::string key;    // data-series
+    std::string label;   // in titles
+    std::string legend;
+    std::string cls;    // fill, by class or by colour
+    const char* colour = nullptr;
+    std::function<std::optional<double>(const DailyTotal&)> value;
+  };
+  std::string id, title, axisTitle, desc;
+  double scale = 1;  // drawn as value * scale on the axis
+  std::function<std::string(double)> text;  // a value in titles
+  std::vector<Part> parts;
+};
+
+void HtmlWriter::DayChart(const DayBars& chart, const std::vector<int64_t>& days) {
+  constexpr int kDayHeight = 190;
+  const std::vector<DailyTotal>& totals = daily_->days;
+  int64_t first = 0, last = 0;
+  bool any = false;
+  double high = 0;
+  for (size_t i = 0; i < totals.size(); ++i) {
+    if (days[i] == kNoDay) continue;
+    first = any ? std::min(first, days[i]) : days[i];
+    last = any ? std::max(last, days[i]) : days[i];
+    any = true;
+    double stacked = 0;
+    for (const DayBars::Part& part : chart.parts) {
+      const std::optional<double> v = part.value(totals[i]);
+      if (v && *v > 0) stacked += *v * chart.scale;
+    }
+    high = std::max(high, stacked);
+  }
+  const std::vector<double> ticks = RoundTicks(0, high > 0 ? high : 1, 4);
+  const int plotBottom = kDayHeight - kBottom;
+  const Scale y{ticks.front(), ticks.back(), static_cast<double>(plotBottom), static_cast<double>(kTop)};
+  const int64_t count = any ? last - first + 1 : 1;
+  const double slot = static_cast<double>(kPlotWidth) / static_cast<double>(count);
+  const double barWidth = std::max(1.0, std::min(slot * 0.7, 40.0));
+  auto centre = [&](int64_t day) { return kLeft + (static_cast<double>(day - first) + 0.5) * slot; };
+
+  s_ += "<figure>";
+  // A legend for every chart, so that charts side by side line up.
+  s_ += "<ul class=\"legend\" aria-label=\"Parts of the bars, bottom first\">";
+  for (const DayBars::Part& part : chart.parts) {
+    s_ += "<li><svg width=\"12\" height=\"12\" viewBox=\"0 0 12 12\" aria-hidden=\"true\"><rect" +
+          (part.cls.empty() ? std::string() : " class=\"" + part.cls + "\"") +
+          (part.colour ? std::string(" fill=\"") + part.colour + "\"" : std::string()) +
+          " x=\"0.5\" y=\"0.5\" width=\"11\" height=\"11\" stroke=\"#000\"/></svg>" +
+          E(part.legend) + "</li>";
+  }
+  s_ += "</ul>\n";
+  OpenChart(&s_, chart.id, "daily", chart.title, chart.desc, kDayHeight,
+            " data-days=\"" + std::to_string(any ? count : 0) + "\"");
+  Frame(&s_, kDayHeight);
+  ValueAxis(&s_, ticks, y, chart.axisTitle);
+  if (any) {
+    const int64_t step = (count + 7) / 8;
+    s_ += "<g class=\"axis x\">";
+    for (int64_t d = first; d <= last; d += step) {
+      const std::string px = Coord(centre(d));
+      s_ += "<line class=\"tick\" x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + std::to_string(plotBottom) +
+            "\" y2=\"" + std::to_string(plotBottom + 5) + "\"/><text x=\"" + px + "\" y=\"" +
+            std::to_string(plotBottom + 18) + "\" text-anchor=\"middle\">" +
+            E(DateLabel(d * 86400, style_)) + "</text>";
+    }
+    s_ += "<text class=\"axis-title\" x=\"" + std::to_string(kLeft + kPlotWidth / 2) + "\" y=\"" +
+          std::to_string(kDayHeight - 4) + "\" text-anchor=\"middle\">local day the trips started on</text></g>";
+  }
+  for (size_t i = 0; i < totals.size(); ++i) {
+    if (days[i] == kNoDay) continue;
+    const DailyTotal& day = totals[i];
+    double base = 0;
+    for (const DayBars::Part& part : chart.parts) {
+      const std::optional<double> v = part.value(day);
+      if (!v) continue;
+      const double top = base + std::max(0.0, *v) * chart.scale;
+      s_ += "<rect class=\"day-bar" + (part.cls.empty() ? "" : " " + part.cls) + "\"";
+      if (part.colour != nullptr) s_ += std::string(" fill=\"") + part.colour + "\"";
+      s_ += " data-day=\"" + E(day.day) + "\" data-series=\"" + part.key + "\" data-value=\"" +
+            ExactNumber(*v) + "\" x=\"" + Coord(centre(days[i]) - barWidth / 2) + "\" y=\"" +
+            Coord(y(top)) + "\" width=\"" + Coord(barWidth) + "\" height=\"" +
+            Coord(y(base) - y(top)) + "\"><title>" + E(DateLabel(days[i] * 86400, style_)) + ": " +
+            E(part.label) + " " + E(chart.text(*v)) + "</title></rect>";
+      base = top;
+    }
+    if (s_.size() > (1 << 16)) Flush();
+  }
+  s_ += "</svg><figcaption>" + E(chart.desc) + "</figcaption></figure>\n";
+  Flush();
+}
+
+// The archive's figures of each day in the range, drawn and listed; the
+// same rows as `tellvar archive summary --by day` of the vehicle and range.
+void HtmlWriter::Daily() {
+  const std::vector<DailyTotal>& totals = daily_->days;
+  s_ += "<section id=\"daily\">\n<h2>Daily totals (" + std::to_string(totals.size()) +
+        (totals.size() == 1 ? " day" : " days") + ")</h2>\n";
+  s_ += "<p class=\"muted\">" + E(daily_->vehicle) + ", " + E(daily_->range) +
+        ": the figures of <code>tellvar archive summary --by day</code>. A trip counts on the day "
+        "it started; idle time is time at zero speed with the engine turning, known only where a "
+        "trip sampled both; driving time is trip time less idle time.</p>\n";
+  if (totals.empty()) {
+    s_ += "<p class=\"note\">No trips, accidents or trouble codes in the range.</p>\n</section>\n";
+    Flush();
+    return;
+  }
+  std::vector<int64_t> days;
+  size_t undated = 0;
+  for (const DailyTotal& d : totals) {
+    const std::optional<int64_t> n = DayNumber(d.day);
+    days.push_back(n ? *n : kNoDay);
+    undated += n ? 0 : 1;
+  }
+  const std::string& unit = daily_->distanceUnit;
+  std::string after = undated == 0 ? "" : " " + std::to_string(undated) +
+                                               " rows without a calendar day are in the table only.";
+  size_t idleUnknown = 0;
+  for (const DailyTotal& d : totals) idleUnknown += d.trips > 0 && !d.idleSeconds ? 1 : 0;
+
+  s_ += "<div class=\"daily-grid\">\n";
+  DayBars distance;
+  distance.id = "daily-distance";
+  distance.title = "Distance per day (" + unit + ")";
+  distance.axisTitle = "Distance (" + unit + ")";
+  distance.desc = "Distance driven on each of the " + std::to_string(totals.size()) +
+                  " days with trips, accidents or trouble codes, by the day the trips started." +
+                  after;
+  distance.text = [&](double v) { return WithUnit(v, 2, unit); };
+  distance.parts = {{"distance", "distance", "Distance", "day-distance", nullptr,
+                     [](const DailyTotal& d) { return std::optional<double>(d.distance); }}};
+  DayChart(distance, days);
+
+  DayBars time;
+  time.id = "daily-time";
+  time.title = "Driving and idle time per day (hours)";
+  time.axisTitle = "Hours";
+  time.scale = 1.0 / 3600;
+  time.desc = "Driving time, and idle time stacked on it, on each day." +
+              (idleUnknown == 0 ? std::string()
+                                : " Idle time is unknown on " + std::to_string(idleUnknown) +
+                                      " days with trips: no trip sampled both vehicle and engine "
+                                      "speed; their bar is the trip time.") + after;
+  time.text = [](double v) { return Seconds(v); };
+  time.parts = {{"driving", "driving", "Driving time", "day-driving", nullptr,
+                 [](const DailyTotal& d) { return std::optional<double>(d.drivingSeconds); }},
+                {"idle", "idle", "Idle time", "day-idle", nullptr,
+                 [](const DailyTotal& d) { return d.idleSeconds; }}};
+  DayChart(time, days);
+
+  DayBars events;
+  events.id = "daily-events";
+  events.title = "Speed events per day";
+  events.axisTitle = "Events";
+  events.desc = "Hard and extreme brakings and accelerations on each day, stacked by kind." + after;
+  events.text = [](double v) { return FixedNumber(v, 0); };
+  for (int k = 0; k < kSpeedEventKinds; ++k) {
+    const std::string label = std::string(SpeedEventKindLabel(k)) + "s";
+    events.parts.push_back({SpeedEventKindKey(k), label, label, "",
+                            kEventColours[k], [k](const DailyTotal& d) {
+                              return std::optional<double>(static_cast<double>(d.events[k]));
+                            }});
+  }
+  DayChart(events, days);
+  s_ += "</div>\n";
+
+  s_ += "<table class=\"daily\"><thead><tr><th>Day</th><th class=\"n\">Trips</th><th class=\"n\">"
+        "Distance" + E(UnitSuffix(unit)) + "</th><th class=\"n\">Driving time</th><th class=\"n\">"
+        "Idle time</th>";
+  for (int k = 0; k < kSpeedEventKinds; ++k) {
+    s_ += "<th class=\"n\">" + std::string(SpeedEventKindLabel(k)) + "s</th>";
+  }
+  s_ += "</tr></thead><tbody>\n";
+  auto cell = [&](const std::string& key, const std::string& exact, const std::string& shown) {
+    s_ += "<td class=\"n\" data-series=\"" + key + "\" data-value=\"" + exact + "\">" + E(shown) + "</td>";
+  };
+  for (size_t i = 0; i < totals.size(); ++i) {
+    const DailyTotal& d = totals[i];
+    s_ += "<tr data-day=\"" + E(d.day) + "\"><td>" +
+          E(days[i] == kNoDay ? d.day : DateLabel(days[i] * 86400, style_)) + "</td>";
+    cell("trips", std::to_string(d.trips), std::to_string(d.trips));
+    cell("distance", ExactNumber(d.distance), FixedNumber(d.distance, 2));
+    cell("driving", ExactNumber(d.drivingSeconds), Seconds(d.drivingSeconds));
+    cell("idle", d.idleSeconds ? ExactNumber(*d.idleSeconds) : "",
+         d.idleSeconds ? Seconds(*d.idleSeconds) : d.trips > 0 ? "unknown" : "-");
+    for (int k = 0; k < kSpeedEventKinds; ++k) {
+      cell(SpeedEventKindKey(k), std::to_string(d.events[k]), std::to_string(d.events[k]));
+    }
+    s_ += "</tr>\n";
+    if (s_.size() > (1 << 16)) Flush();
+  }
+  s_ += "</tbody></table>\n</section>\n";
+  Flush();
+}
+
 void HtmlWriter::TripsTable() {
   s_ += "<table class=\"trips\"><thead><tr><th class=\"n\">#</th><th>Start</th><th>End</th>"
         "<th class=\"n\">Duration</th><th class=\"n\">Distance</th><th class=\"n\">Max speed</th>"
@@ -620,8 +850,7 @@ void HtmlWriter::EventTable(const std::vector<EventOnChart>& events) {
 void HtmlWriter::ChannelChart(const Trip& trip, size_t t, int c, std::vector<EventOnChart>* events,
                               bool speedChannel) {
   const Channel& channel = trip.channels[c];
-  const auto trip32 = static_cast<int32_t>(t);
-  const int32_t count = GetNumTripSamples(trip32, c);
+  const int32_t count = channel.sampleCount;
   const int64_t t0 = CivilSeconds(trip.start.fields);
   const int64_t span = std::max<int64_t>(DurationSeconds(trip.record.duration), 1);
   SeriesReducer reducer(0, static_cast<double>(span), kPlotWidth);
@@ -638,11 +867,7 @@ void HtmlWriter::ChannelChart(const Trip& trip, size_t t, int c, std::vector<Eve
   bool havePrevious = false;
   size_t next = 0;  // first event not yet passed by the samples
   for (int32_t s = 0; s < count; ++s) {
-    SampleRecord record{};
-    if (!GetSampleRecord(trip32, c, s, &record)) {
-      Refused("sample " + std::to_string(s) + " of channel " + std::to_string(c) + " of trip " +
-              std::to_string(t + 1));
-    }
+    const Sample record = records_.sample(t, c, s);
     const double offset = record.timeOffset;
     if (s == 1) firstStep = offset - previous;
     if (IsNoData(record.value) || !std::isfinite(record.value)) {
@@ -817,10 +1042,10 @@ void HtmlWriter::TripSection(size_t t) {
   std::stable_sort(events.begin(), events.end(),
                    [](const EventOnChart& a, const EventOnChart& b) { return a.offset < b.offset; });
 
-  const int speed = SpeedChannel(trip, t);
+  const int speed = SpeedChannel(trip);
   bool anyChart = false;
   for (int c = 0; c < 5; ++c) {
-    if (GetNumTripSamples(static_cast<int32_t>(t), c) <= 0) continue;
+    if (trip.channels[c].sampleCount <= 0) continue;
     ChannelChart(trip, t, c, &events, c == speed);
     anyChart = true;
   }
@@ -1046,6 +1271,7 @@ void HtmlWriter::Script() {
 void HtmlWriter::Write() {
   Head();
   Overview();
+  if (daily_ != nullptr) Daily();
   s_ += "<section id=\"trips\">\n<h2>Trips (" + std::to_string(records_.trips()) + ")</h2>\n";
   if (records_.trips() == 0) {
     s_ += "<p class=\"note\">No trips.</p>\n";
@@ -1076,8 +1302,9 @@ void HtmlWriter::Write() {
 
 }  // namespace
 
-void HtmlReport(const Log& log, const DateStyle& style, OutputBuffer* out) {
-  HtmlWriter(log, style, out).Write();
+void HtmlReport(const Log& log, const DateStyle& style, OutputBuffer* out,
+                const DailyTotals* daily) {
+  HtmlWriter(log, style, out, daily).Write();
 }
 
 }  // namespace tellvar

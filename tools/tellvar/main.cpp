@@ -21,9 +21,9 @@
 #include "os.h"
 #include "output.h"
 #include "output_buffer.h"
+#include "output_target.h"
 #include "parse.h"
 #include "progress.h"
-#include "safe_file.h"
 #include "simulate.h"
 #include "units.h"
 
@@ -289,16 +289,8 @@ int Run(int argc, char** argv) {
   }
 
   report.hasFile = reportCmd->count("FILE") > 0;
-  if (reportCmd->parsed() && !report.out.empty() && report.out != "-") {
-    // Opened before any work: a target that cannot be written is refused at
-    // once, and a report that fails part-way leaves the target as it was.
-    OutputFile file = OutputFile::Open(report.out);
-    OutputBuffer fileOut(file.stream(), OutputBuffer::kCapacity, report.out);
-    Report(report, &fileOut);
-    fileOut.Flush();
-    file.Commit();
-  } else if (reportCmd->parsed()) {
-    Report(report, &out);
+  if (reportCmd->parsed()) {
+    WriteToTarget(report.out, &out, [&](OutputBuffer* to) { Report(report, to); });
   }
   if (infoCmd->parsed()) out.Append(DeviceInfo(port));
   if (clockCmd->parsed()) out.Append(DeviceClock(port));

@@ -5,6 +5,7 @@
 #include "archive.h"
 #include "list.h"
 #include "output.h"
+#include "output_target.h"
 #include "report.h"
 #include "summary.h"
 #include "units.h"
@@ -37,6 +38,8 @@ void RegisterArchive(CLI::App* app, OutputBuffer* out) {
   static archive::ListOptions list;
   static archive::ReportOptions report;
   static std::string db;
+  static std::string summaryOut;
+  static std::string reportOut;
 
   CLI::App* archiveCmd = app->add_subcommand(
       "archive", "Keep the logs of many loggers in a database, and summarise them.");
@@ -70,9 +73,10 @@ void RegisterArchive(CLI::App* app, OutputBuffer* out) {
       ->expected(3)
       ->delimiter(',');
   UnitOptionsOf(summaryCmd, &summary.common.units);
+  summaryCmd->add_option("--out", summaryOut, "File to write the summary to (- for standard output)");
   summaryCmd->callback([out] {
     summary.common.db = db;
-    archive::Summary(summary, out);
+    WriteToTarget(summaryOut, out, [](OutputBuffer* to) { archive::Summary(summary, to); });
   });
 
   CLI::App* listCmd = archiveCmd->add_subcommand("list", "The vehicles and the logs added for each.");
@@ -88,8 +92,8 @@ void RegisterArchive(CLI::App* app, OutputBuffer* out) {
       "report", "A report of one vehicle's archived log over a time range.");
   reportCmd->add_option("--vehicle", report.common.vehicle, "Vehicle name")->required();
   RangeOptionsOf(reportCmd, &report.common);
-  reportCmd->add_option("--format", report.format, "Output: text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
+  reportCmd->add_option("--format", report.format, "Output: text (default), csv, json or html")
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
   reportCmd->add_option("--table", report.table,
                         "CSV table: trips, samples, speed-events, activity, accidents, trouble-codes")
       ->check(CLI::IsMember(CsvTables()));
@@ -97,9 +101,10 @@ void RegisterArchive(CLI::App* app, OutputBuffer* out) {
   reportCmd->add_option("--date-order", report.dateOrder, "Dates as ymd (default), mdy or dmy")
       ->check(CLI::IsMember({"ymd", "mdy", "dmy"}));
   reportCmd->add_flag("--12h", report.twelveHour, "Times of day on the 12-hour clock");
+  reportCmd->add_option("--out", reportOut, "File to write the report to (- for standard output)");
   reportCmd->callback([out] {
     report.common.db = db;
-    archive::Report(report, out);
+    WriteToTarget(reportOut, out, [](OutputBuffer* to) { archive::Report(report, to); });
   });
 }
 

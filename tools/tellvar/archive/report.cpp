@@ -9,8 +9,10 @@
 
 #include "convert.h"
 #include "db.h"
+#include "html_report.h"
 #include "output.h"
 #include "schema.h"
+#include "summary.h"
 #include "text.h"
 #include "units.h"
 
@@ -214,13 +216,51 @@ void Rebuild(Rebuilt* into, Database* db, int64_t vehicleId, const std::string& 
   }
 }
 
+// The vehicle's rows of `archive summary --by day` over the same range, in
+// the same units: the figures of the summary itself, so the two agree.
+DailyTotals DailyTotalsOf(const ArchiveView& view) {
+  SummaryOptions by;
+  by.common = view.options.common;
+  by.by = "day";
+  DailyTotals daily;
+  daily.vehicle = view.options.common.vehicle;
+  const std::string& from = view.options.common.from;
+  const std::string& to = view.options.common.to;
+  daily.range = !from.empty() && !to.empty() ? from + " to " + to
+                : !from.empty()              ? "from " + from
+                : !to.empty()                ? "up to " + to
+                                             : "every day in the archive";
+  daily.distanceUnit = view.log.units.distance;
+  for (const SummaryRow& row : SummaryRows(view.db, by)) {
+    std::map<std::string, const nlohmann::json*> f;
+    for (const auto& [name, value] : row) f[name] = &value;
+    DailyTotal d;
+    d.day = f.at("period")->get<std::string>();
+    d.trips = f.at("trips")->get<int64_t>();
+    d.distance = f.at("distance")->get<double>();
+    d.drivingSeconds = f.at("driving_seconds")->get<double>();
+    if (!f.at("idle_seconds")->is_null()) d.idleSeconds = f.at("idle_seconds")->get<double>();
+    static const char* const kEventColumns[kSpeedEventKinds] = {"hard_brakes", "extreme_brakes",
+                                                                "hard_accels", "extreme_accels"};
+    for (int k = 0; k < kSpeedEventKinds; ++k) d.events[k] = f.at(kEventColumns[k])->get<int64_t>();
+    daily.distanceUnit = f.at("distance_unit")->get<std::string>();
+    daily.days.push_back(std::move(d));
+  }
+  return daily;
+}
+
 }  // namespace
 
 std::map<std::string, ArchiveRenderer>& ArchiveRenderers() {
   static std::map<std::string, ArchiveRenderer> renderers = {
-      {"text", [](const Log& log, const ReportOptions&, OutputBuffer* out) { TextReport(log, out); }},
-      {"csv", [](const Log& log, const ReportOptions& o, OutputBuffer* out) { CsvTable(log, o.table, out); }},
-      {"json", [](const Log& log, const ReportOptions&, OutputBuffer* out) { JsonDocument(log, out); }},
+      {"text", [](const ArchiveView& v, OutputBuffer* out) { TextReport(v.log, out); }},
+      {"csv", [](const ArchiveView& v, OutputBuffer* out) { CsvTable(v.log, v.options.table, out); }},
+      {"json", [](const ArchiveView& v, OutputBuffer* out) { JsonDocument(v.log, out); }},
+      {"html",
+       [](const ArchiveView& v, OutputBuffer* out) {
+         const DailyTotals daily = DailyTotalsOf(v);
+         HtmlReport(v.log, v.log.style, out, &daily);
+       }},
   };
   return renderers;
 }
@@ -264,7 +304,7 @@ void Report(const ReportOptions& options, OutputBuffer* out) {
   log.records = &records;
   log.sourceKind = "archive";
   log.source = options.common.vehicle + " in " + db->name();
-  renderer->second(log, options, out);
+  renderer->second(ArchiveView{log, options, db.get()}, out);
 }
 
 }  // namespace tellvar::archive

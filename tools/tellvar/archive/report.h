@@ -19,10 +19,20 @@ struct ReportOptions {
   bool twelveHour = false;
 };
 
-// Renderers of a vehicle's log rebuilt from the archive, by --format. The
-// tool's own text, CSV and JSON renderers are registered; an HTML report
-// with daily-total charts is to be registered here beside them.
-using ArchiveRenderer = std::function<void(const Log&, const ReportOptions&, OutputBuffer*)>;
+class Database;
+
+// What a renderer is given: the vehicle's log rebuilt for the range, the
+// options, and the open database for what it adds from the archive.
+struct ArchiveView {
+  const Log& log;
+  const ReportOptions& options;
+  Database* db;
+};
+
+// Renderers of a vehicle's log rebuilt from the archive, by --format: the
+// tool's own text, CSV and JSON renderers, and its HTML report with the
+// vehicle's daily totals over the range added.
+using ArchiveRenderer = std::function<void(const ArchiveView&, OutputBuffer*)>;
 std::map<std::string, ArchiveRenderer>& ArchiveRenderers();
 
 void Report(const ReportOptions& options, OutputBuffer* out);

@@ -267,16 +267,9 @@ const std::vector<std::string>& SummaryColumns() {
   return columns;
 }
 
-void Summary(const SummaryOptions& options, OutputBuffer* out) {
-  ApplyUnits(options.common.units);
+std::vector<SummaryRow> SummaryRows(Database* db, const SummaryOptions& options) {
   Context c{options, Conversion::FromSdkSelection(),
             ParseBound("from", options.common.from, false), ParseBound("to", options.common.to, true)};
-  if (!options.bands.empty() && options.bands.size() != 3) {
-    throw ToolError("--bands takes three speed limits", 2);
-  }
-  auto db = OpenDatabase(DatabaseTarget(options.common.db), OpenOptions{false});
-  CheckSchema(db.get());
-
   std::vector<Row> vehicles;
   if (options.common.vehicle.empty()) {
     vehicles = db->Query("SELECT id, name FROM vehicles ORDER BY name");
@@ -290,13 +283,11 @@ void Summary(const SummaryOptions& options, OutputBuffer* out) {
   std::vector<std::pair<std::string, std::map<std::string, Period>>> all;
   for (const Row& v : vehicles) {
     std::map<std::string, Period> periods;
-    SummariseVehicle(db.get(), c, AsInt(v[0]), &periods);
+    SummariseVehicle(db, c, AsInt(v[0]), &periods);
     if (!periods.empty()) all.emplace_back(AsText(v[1]), std::move(periods));
   }
 
-  // One record per vehicle and period, as name/value pairs in column order.
-  using Field = std::pair<std::string, nlohmann::json>;
-  std::vector<std::vector<Field>> records;
+  std::vector<SummaryRow> records;
   for (auto& [vehicle, periods] : all) {
     for (auto& [key, p] : periods) {
       if (options.common.vehicle.empty() && p.trips == 0 && p.accidents == 0 && p.codes.empty()) continue;
@@ -323,7 +314,7 @@ void Summary(const SummaryOptions& options, OutputBuffer* out) {
       std::string limits;
       for (const std::string& l : p.bandLimits) limits += (limits.empty() ? "" : " ") + l;
       const double fuelLitres = p.airGrams / kStoichiometricRatio / kFuelGramsPerLitre;
-      std::vector<Field> r = {
+      SummaryRow r = {
           {"vehicle", vehicle},
           {"period", key},
           {"period_start", start.empty() ? nlohmann::json(nullptr) : nlohmann::json(start)},
@@ -364,12 +355,26 @@ void Summary(const SummaryOptions& options, OutputBuffer* out) {
       records.push_back(std::move(r));
     }
   }
+  return records;
+}
+
+void Summary(const SummaryOptions& options, OutputBuffer* out) {
+  ApplyUnits(options.common.units);
+  // The range is checked before the database is opened.
+  const std::string from = ParseBound("from", options.common.from, false);
+  const std::string to = ParseBound("to", options.common.to, true);
+  if (!options.bands.empty() && options.bands.size() != 3) {
+    throw ToolError("--bands takes three speed limits", 2);
+  }
+  auto db = OpenDatabase(DatabaseTarget(options.common.db), OpenOptions{false});
+  CheckSchema(db.get());
+  const std::vector<SummaryRow> records = SummaryRows(db.get(), options);
 
   if (options.format == "json") {
     nlohmann::json doc = {{"schema", "tellvar-archive-summary"}, {"schemaVersion", 1},
                           {"by", options.by.empty() ? "all" : options.by},
-                          {"from", c.from.empty() ? nlohmann::json(nullptr) : nlohmann::json(c.from)},
-                          {"to", c.to.empty() ? nlohmann::json(nullptr) : nlohmann::json(c.to)},
+                          {"from", from.empty() ? nlohmann::json(nullptr) : nlohmann::json(from)},
+                          {"to", to.empty() ? nlohmann::json(nullptr) : nlohmann::json(to)},
                           {"fuelEstimate", "air flow samples / 14.7 (stoichiometric petrol) / 745 g per litre"},
                           {"rows", nlohmann::json::array()}};
     for (const auto& r : records) {
