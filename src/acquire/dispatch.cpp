@@ -1,6 +1,9 @@
 #include "acquire/dispatch.h"
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "frame/state.h"
 #include "stores/accident_store.h"
@@ -43,13 +46,14 @@ ReleaseFunction SetReleaseForTesting(ReleaseFunction release) {
   return previous;
 }
 
-void DispatchLogRecords(const LogRecordEntry* entries, int32_t count) {
-  if (count <= 0 || !entries) return;
+namespace {
+
+// Entries [begin, end) of one stream; `pending` carries a speed event from
+// one range to the next.
+void DispatchRange(const LogRecordEntry* entries, int32_t begin, int32_t end,
+                   SpeedEventKind& pending) {
   const RecordReceivers& to = Receivers();
-  // A speed event and the speed record that follows it belong to one stream:
-  // the kind never carries over into the next acquisition.
-  SpeedEventKind pending = SpeedEventKind::kNone;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = begin; i < end; ++i) {
     const LogRecordEntry* entry = &entries[i];
     switch (entry->type) {
       case kRecordVehicleConnected:
@@ -98,13 +102,101 @@ void DispatchLogRecords(const LogRecordEntry* entries, int32_t count) {
   }
 }
 
-void FreeLogRecordPayloads(const LogRecordEntry* entries, int32_t count) {
-  if (count <= 0 || !entries) return;
-  for (int32_t i = 0; i < count; ++i) {
+void FreePayloadRange(const LogRecordEntry* entries, int32_t begin, int32_t end) {
+  for (int32_t i = begin; i < end; ++i) {
     // Speed-event payloads are the device library's own constant block.
     if (TellvarIsSpeedEvent(entries[i].type)) continue;
     ReleaseDeviceBlock(entries[i].payload);
   }
+}
+
+// Frees the payloads of a stream up to what the dispatch has passed, on a
+// thread of its own when the stream is long enough to be worth one, else
+// in the caller's thread at the end.
+class PayloadRelease {
+ public:
+  PayloadRelease(const LogRecordEntry* entries, int32_t count) : entries_(entries), count_(count) {
+    if (count < kThreadedFrom) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      // No thread to be had: released at the end instead.
+    }
+  }
+  PayloadRelease(const PayloadRelease&) = delete;
+  PayloadRelease& operator=(const PayloadRelease&) = delete;
+  // Releases what is left, exceptions of the dispatch included.
+  ~PayloadRelease() {
+    if (thread_.joinable()) {
+      Passed(count_);
+      thread_.join();
+    } else {
+      FreePayloadRange(entries_, 0, count_);
+    }
+  }
+
+  // Entries before `done` have been dispatched.
+  void Passed(int32_t done) {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      passed_ = done;
+    }
+    wake_.notify_one();
+  }
+
+  static constexpr int32_t kBatch = 1 << 16;
+
+ private:
+  static constexpr int32_t kThreadedFrom = 4 * kBatch;
+
+  void Run() {
+    int32_t freed = 0;
+    while (freed < count_) {
+      int32_t upto = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return passed_ > freed; });
+        upto = passed_;
+      }
+      FreePayloadRange(entries_, freed, upto);
+      freed = upto;
+    }
+  }
+
+  const LogRecordEntry* entries_;
+  const int32_t count_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int32_t passed_ = 0;
+  std::thread thread_;  // last: started once the rest is set
+};
+
+}  // namespace
+
+void DispatchLogRecords(const LogRecordEntry* entries, int32_t count) {
+  if (count <= 0 || !entries) return;
+  // A speed event and the speed record that follows it belong to one stream:
+  // the kind never carries over into the next acquisition.
+  SpeedEventKind pending = SpeedEventKind::kNone;
+  DispatchRange(entries, 0, count, pending);
+}
+
+void DispatchAndReleasePayloads(const LogRecordEntry* entries, int32_t count) {
+  if (count <= 0 || !entries) return;
+  PayloadRelease release(entries, count);
+  SpeedEventKind pending = SpeedEventKind::kNone;
+  for (int32_t at = 0; at < count;) {
+    const int32_t end = count - at > PayloadRelease::kBatch ? at + PayloadRelease::kBatch : count;
+    DispatchRange(entries, at, end, pending);
+    release.Passed(end);
+    at = end;
+  }
+}
+
+void FreeLogRecordPayloads(const LogRecordEntry* entries, int32_t count) {
+  if (count <= 0 || !entries) return;
+  FreePayloadRange(entries, 0, count);
 }
 
 }  // namespace tv

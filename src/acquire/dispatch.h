@@ -39,6 +39,12 @@ ReleaseFunction SetReleaseForTesting(ReleaseFunction release);
 void DispatchLogRecords(const LogRecordEntry* entries, int32_t count);
 // Releases the payloads, never the array and never those of speed events.
 void FreeLogRecordPayloads(const LogRecordEntry* entries, int32_t count);
+// Both: dispatches the stream and releases each payload once its entry has
+// been dispatched (receivers keep no payload past their call). Every payload
+// is released when this returns or throws. A long stream is released by a
+// second thread a batch behind the dispatch, so that freeing millions of
+// small blocks overlaps the stores' work.
+void DispatchAndReleasePayloads(const LogRecordEntry* entries, int32_t count);
 
 }  // namespace tv
 

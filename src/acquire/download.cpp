@@ -70,8 +70,8 @@ bool DownloadLog() {
     return false;
   }
 
-  DispatchLogRecords(blocks.entries, blocks.entryCount);
-  blocks.ReleasePayloads();
+  blocks.payloadsHeld = false;
+  DispatchAndReleasePayloads(blocks.entries, blocks.entryCount);
   const RecordReceivers& to = Receivers();
   to.mergeAccidents(blocks.accidents1, blocks.accidentCount1);
   to.mergeAccidents(blocks.accidents2, blocks.accidentCount2);

@@ -309,22 +309,22 @@ void TripStore::CloseCurrentTrip() {
   // Everything that can fail comes before the first change.
   ReserveOneMore(trips_);
   ReserveOneMore(channelSets_);
+  const double d = SignedTripSeconds(openTrip_);
   SampleChannelSet closed;
   for (int32_t c = 0; c < kChannelCount; ++c) {
-    // An exact-size copy: a closed trip keeps no growth slack, and the open
-    // trip's buffers are reused by the next trip.
-    const std::vector<SampleRecord>& samples = openChannels_.channels[c];
-    closed.channels[c].assign(samples.begin(), samples.end());
-  }
-
-  const double d = SignedTripSeconds(openTrip_);
-  for (int32_t c = 0; c < kChannelCount; ++c) {
+    // An exact-size copy, its time offsets set on the way: a closed trip
+    // keeps no growth slack, and the open trip's buffers are reused by the
+    // next trip.
+    const std::vector<SampleRecord>& open = openChannels_.channels[c];
+    if (open.empty()) continue;
     std::vector<SampleRecord>& samples = closed.channels[c];
-    if (samples.empty()) continue;
+    samples.reserve(open.size());
     const double step =
-        d / static_cast<double>(static_cast<uint64_t>(gapCounts_[c]) + samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i].timeOffset = static_cast<float>(static_cast<double>(i) * step);
+        d / static_cast<double>(static_cast<uint64_t>(gapCounts_[c]) + open.size());
+    for (size_t i = 0; i < open.size(); ++i) {
+      SampleRecord sample = open[i];
+      sample.timeOffset = static_cast<float>(static_cast<double>(i) * step);
+      samples.push_back(sample);
     }
   }
   // Without a single channel-0 slot the step is 0.0, so the trip's speed

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquire/dispatch.h"
@@ -175,6 +180,99 @@ TEST(Dispatch, ActivityTypesReachTheActivityStore) {
   ASSERT_EQ(tv::Activities().GetNumRecs(), 7);
   EXPECT_EQ(tv::Activities().RecordAt(6)->activityCode, 8);  // kRecordEmissionsChecked, in stream order
   tv::ClearAllStores();
+}
+
+// A stream long enough for the release to run beside the dispatch: payloads
+// are bytes of one array, so that the release can say which entry it got.
+class LongStream {
+ public:
+  static constexpr int32_t kCount = 5 * 65536 + 123;
+
+  LongStream() : payloads_(kCount), released_(new std::atomic<int>[kCount]) {
+    current_ = this;
+    previousRelease_ = tv::SetReleaseForTesting(&Release);
+    previousReceivers_ = tv::SetReceiversForTesting(&kTable);
+    for (int32_t i = 0; i < kCount; ++i) {
+      released_[i] = 0;
+      // Speed events on both sides of every batch edge, each followed by its
+      // speed record, so a pairing that crosses an edge is seen.
+      uint32_t type = i % 1000 == 7 ? kRecordVehicleConnected : kRecordSample;
+      if (i % 65536 == 65535 || i % 65536 == 1) type = kRecordHardBrake;
+      if (i % 65536 == 0 || i % 65536 == 2) type = kRecordEventSpeed;
+      entries_.push_back({type, TellvarIsSpeedEvent(type) ? nullptr : &payloads_[i]});
+    }
+  }
+  ~LongStream() {
+    tv::SetReleaseForTesting(previousRelease_);
+    tv::SetReceiversForTesting(previousReceivers_);
+    current_ = nullptr;
+  }
+
+  const LogRecordEntry* entries() const { return entries_.data(); }
+  int released(int32_t i) const { return released_[i].load(); }
+  int32_t dispatched = 0;
+  int32_t releasedEarly = 0;  // payloads already gone when their entry came
+  int32_t speedPoints = 0;
+  int32_t throwAt = -1;
+
+ private:
+  static inline LongStream* current_ = nullptr;
+  static void Release(void* block) {
+    const auto i = static_cast<int32_t>(static_cast<uint8_t*>(block) - current_->payloads_.data());
+    ++current_->released_[i];
+  }
+  static void Receive(const LogRecordEntry* e) {
+    LongStream& s = *current_;
+    const auto i = static_cast<int32_t>(e - s.entries_.data());
+    if (i == s.throwAt) throw std::bad_alloc();
+    if (i > 0 && i % 65536 == 0) {
+      // Lets the release catch up with the batch before, so that one that
+      // runs ahead of the dispatch shows below.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (s.released_[i - 2].load() == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (i != s.dispatched) ADD_FAILURE() << "entry " << i << " out of order";
+    if (e->payload && s.released_[i].load() != 0) ++s.releasedEarly;
+    ++s.dispatched;
+  }
+  static void SpeedPoint(tv::SpeedEventKind, const LogRecordEntry*) { ++current_->speedPoints; }
+  static constexpr tv::RecordReceivers kTable = {
+      &Receive, &Receive, &Receive,
+      &SpeedPoint,
+      &Receive,
+      [](const AccidentLogRecord*, int32_t) {},
+  };
+  std::vector<uint8_t> payloads_;
+  std::unique_ptr<std::atomic<int>[]> released_;
+  std::vector<LogRecordEntry> entries_;
+  tv::ReleaseFunction previousRelease_;
+  const tv::RecordReceivers* previousReceivers_;
+};
+
+TEST(Dispatch, ReleaseBesideALongDispatchFreesEachPayloadOnceAfterItsEntry) {
+  for (int32_t throwAt : {-1, 3 * 65536 + 17}) {
+    SCOPED_TRACE(throwAt);
+    LongStream stream;
+    stream.throwAt = throwAt;
+    if (throwAt < 0) {
+      tv::DispatchAndReleasePayloads(stream.entries(), LongStream::kCount);
+      EXPECT_EQ(stream.dispatched, LongStream::kCount);
+      EXPECT_EQ(stream.speedPoints, 2 * 5 + 1);  // every event has its speed record
+    } else {
+      // A store that fails half-way: everything is still released, once.
+      EXPECT_THROW(tv::DispatchAndReleasePayloads(stream.entries(), LongStream::kCount),
+                   std::bad_alloc);
+      EXPECT_EQ(stream.dispatched, throwAt);
+    }
+    EXPECT_EQ(stream.releasedEarly, 0);
+    for (int32_t i = 0; i < LongStream::kCount; ++i) {
+      const int expected = stream.entries()[i].payload ? 1 : 0;
+      if (stream.released(i) != expected) FAIL() << "entry " << i << " released " << stream.released(i);
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "TellvarSDK.h"
 #include "acquire/fakes.h"
+#include "acquire/hex_reader.h"
 #include "acquire/import.h"
 #include "frame/state.h"
 #include "platform/platform.h"
@@ -134,26 +135,32 @@ TEST(Import, FileStepFailuresEndTheImportBeforeTheDecoder) {
       {"size", false, true, 0},
       {"first read", false, false, 1},
       {"a read after data", false, false, 2},
+      {"a third read", false, false, 3},
   };
-  // Large enough to take more than one read.
-  std::string text;
-  while (text.size() < 600 * 1024) text += "00000000: 4A 4B 4C 4D\r\n";
+  // Large enough to take more than one read; the larger one is read ahead
+  // by a second thread.
+  std::string small;
+  while (small.size() < 600 * 1024) small += "00000000: 4A 4B 4C 4D\r\n";
+  std::string large;
+  while (large.size() < 9 * 1024 * 1024) large += small;
   tv::ClearAllStores();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BlockLedger ledger;
-    FakeLogger logger(ledger);
-    logger.stream = {{kRecordVehicleConnected, StampPayload(1)}};
-    FakeFiles files(text);
-    FakeFile::failOpen = c.failOpen;
-    FakeFile::failSize = c.failSize;
-    FakeFile::failReadAt = c.failReadAt;
-    tv::SetLastResultCode(99);
-    EXPECT_EQ(ImportLogs("any"), 0);
-    EXPECT_EQ(logger.logRecordsCalls, 0);
-    EXPECT_EQ(FakeFile::closes, FakeFile::opens);
-    EXPECT_EQ(tv::Activities().GetNumRecs(), 0);
-    EXPECT_EQ(tv::LastResultCode(), 99);
+  for (const std::string* text : {&small, &large}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + std::string(text == &large ? ", large" : ""));
+      BlockLedger ledger;
+      FakeLogger logger(ledger);
+      logger.stream = {{kRecordVehicleConnected, StampPayload(1)}};
+      FakeFiles files(*text);
+      FakeFile::failOpen = c.failOpen;
+      FakeFile::failSize = c.failSize;
+      FakeFile::failReadAt = c.failReadAt;
+      tv::SetLastResultCode(99);
+      EXPECT_EQ(ImportLogs("any"), 0);
+      EXPECT_EQ(logger.logRecordsCalls, 0);
+      EXPECT_EQ(FakeFile::closes, FakeFile::opens);
+      EXPECT_EQ(tv::Activities().GetNumRecs(), 0);
+      EXPECT_EQ(tv::LastResultCode(), 99);
+    }
   }
 }
 
@@ -168,6 +175,32 @@ TEST(Import, ReadsTheFileInLargeBlocks) {
   EXPECT_GE(FakeFile::largestRequest, 64u * 1024);
   EXPECT_LE(FakeFile::reads, 1 + static_cast<int>(text.size() / FakeFile::largestRequest) + 1);
   EXPECT_EQ(logger.lastImage, (std::vector<uint8_t>{0x4A, 0x4B, 0x4C}));
+  EXPECT_EQ(FakeFile::closes, 1);
+}
+
+TEST(Import, ImageOfAFileReadAheadIsTheOneShotDecode) {
+  // Runs of every length, so that chunk edges fall everywhere in a line.
+  std::string text;
+  for (uint32_t line = 0; text.size() < 9 * 1024 * 1024; ++line) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%08X:", line * 16);
+    text += head;
+    for (uint32_t i = 0; i <= line % 16; ++i) {
+      char group[4];
+      std::snprintf(group, sizeof group, " %02X", (line * 7 + i * 13) & 0xFF);
+      text += group;
+    }
+    text += " (................)\r\n";
+  }
+  std::vector<uint8_t> expected(tv::HexImageCapacity(text.size()));
+  expected.resize(tv::DecodeHexLog(text.data(), text.size(), expected.data(), expected.size()));
+  BlockLedger ledger;
+  FakeLogger logger(ledger);
+  logger.imageBytesToKeep = expected.size();
+  FakeFiles files(text);
+  ASSERT_EQ(ImportLogs("large"), 1);
+  EXPECT_TRUE(logger.lastImage == expected);
+  EXPECT_EQ(FakeFile::offset, text.size());
   EXPECT_EQ(FakeFile::closes, 1);
 }
 
