@@ -2,6 +2,8 @@
 // its line ends) and against the peers that turn hex text into bytes. Every
 // benchmark reads files that bench/run generated into TV_BENCH_DATA; the
 // peers run as child processes and are skipped when not installed.
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -36,6 +38,7 @@ std::string g_tool;
 std::string g_python;
 std::string g_timer;      // the import timer against the .so
 std::string g_winTimer;   // the same host against the DLL, run under Wine
+std::string g_faultTimer; // first touch of fresh memory in a process of its own
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -242,6 +245,26 @@ void FaultIn(benchmark::State& state, size_t bytes, bool huge) {
   }
 }
 
+// The same two kinds of memory at once, repeated in this process.
+void FaultInBoth(benchmark::State& state, size_t huge, size_t small) {
+  for (auto _ : state) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    void* a = ::mmap(nullptr, huge + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* b = ::mmap(nullptr, small, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (a == MAP_FAILED || b == MAP_FAILED) {
+      state.SkipWithError("mmap failed");
+      break;
+    }
+    auto* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(a) + kHuge - 1) & ~(kHuge - 1));
+    ::madvise(base, huge & ~(kHuge - 1), MADV_HUGEPAGE);
+    for (size_t i = 0; i < huge; i += 4096) base[i] = 1;
+    for (size_t i = 0; i < small; i += 4096) static_cast<char*>(b)[i] = 1;
+    benchmark::ClobberMemory();
+    ::munmap(a, huge + kHuge);
+    ::munmap(b, small);
+  }
+}
+
 // One heap block per payload, then all freed in order: the allocator's part
 // of a decode and its release.
 void PayloadBlocks(benchmark::State& state, const std::vector<uint16_t>& sizes) {
@@ -289,6 +312,21 @@ void RegisterStageFloors(const Log& log) {
       ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark(("payload_trim/" + log.label).c_str(), TrimAfterPayloads, sizes.payloadSizes)
       ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
+  if (g_faultTimer.empty()) return;
+  // Every fresh byte one import holds: the image and the record array on
+  // huge pages; the payloads' heap chunks (glibc's size for each block) and
+  // the stores' samples on 4 KiB pages. Timed in a new process each time,
+  // as the one-import host meets them; the repeated stage floors above see
+  // memory the process has used before.
+  size_t chunks = 0;
+  for (uint16_t n : sizes.payloadSizes) chunks += std::max<size_t>(32, (size_t{n} + 8 + 15) & ~size_t{15});
+  const size_t huge = sizes.imageBytes + sizes.records * sizeof(LogRecordEntry);
+  const size_t small = chunks + sizes.samples * sizeof(SampleRecord);
+  benchmark::RegisterBenchmark(("fault_warm/" + log.label).c_str(), FaultInBoth, huge, small)
+      ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(("fault_fresh/" + log.label).c_str(), RunTimed,
+                               "'" + g_faultTimer + "' " + std::to_string(huge) + " " + std::to_string(small))
+      ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
 void Register(const std::string& name, const Log& log, void (*fn)(benchmark::State&, const Log&)) {
@@ -307,6 +345,7 @@ int main(int argc, char** argv) {
   if (const char* tool = std::getenv("TV_BENCH_TOOL")) g_tool = tool;
   if (const char* python = std::getenv("TV_BENCH_PYTHON")) g_python = python;
   if (const char* timer = std::getenv("TV_BENCH_TIMER")) g_timer = timer;
+  if (const char* timer = std::getenv("TV_BENCH_FAULT_TIMER")) g_faultTimer = timer;
   if (const char* timer = std::getenv("TV_BENCH_WINE_TIMER")) g_winTimer = timer;
   const bool xxd = std::system("command -v xxd >/dev/null 2>&1") == 0;
 

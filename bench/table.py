@@ -46,6 +46,13 @@ def print_stage_floors(medians, sizes):
             print(f"| {'payload blocks: malloc + free, one each':44} | {blocks:11.2f} | {'-':>10} |")
         if trim is not None:
             print(f"| {'malloc_trim after the payloads are freed':44} | {trim:11.2f} | {'-':>10} |")
+        warm = medians.get(("fault_warm", size))
+        fresh = medians.get(("fault_fresh", size))
+        if warm is not None and fresh is not None:
+            # Image and record array on huge pages, payload chunks and stores
+            # on 4 KiB pages, all at once: in this process, then in a new one.
+            print(f"| {'first touch of all of an import, this process':44} | {warm:11.2f} | {'(both)':>10} |")
+            print(f"| {'the same in a new process, 1/process':44} | {fresh:11.2f} | {'(both)':>10} |")
 
 
 def main(results_path, memory_path):
