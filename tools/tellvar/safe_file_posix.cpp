@@ -127,28 +127,6 @@ OutputFile OutputFile::Open(const std::string& path) {
   return file;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      target_(std::move(other.target_)),
-      temp_(std::move(other.temp_)),
-      stream_(other.stream_),
-      standardOutput_(other.standardOutput_),
-      replace_(other.replace_),
-      unnamed_(other.unnamed_),
-      committed_(other.committed_) {
-  other.stream_ = nullptr;
-  other.temp_.clear();
-}
-
-OutputFile::~OutputFile() { Discard(); }
-
-void OutputFile::Discard() noexcept {
-  if (stream_ != nullptr && !standardOutput_) std::fclose(stream_);
-  stream_ = nullptr;
-  if (!temp_.empty()) unlink(temp_.c_str());
-  temp_.clear();
-}
-
 void OutputFile::Commit() {
   if (stream_ == nullptr || committed_) return;
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
