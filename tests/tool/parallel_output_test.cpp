@@ -9,18 +9,11 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "support/text_diff.h"
 
 namespace {
 
-std::string FirstDifference(const std::string& actual, const std::string& expected) {
-  size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  if (at == actual.size() && at == expected.size()) return "";
-  const size_t from = at < 80 ? 0 : at - 80;
-  return "byte " + std::to_string(at) + " of " + std::to_string(actual.size()) + " (expected " +
-         std::to_string(expected.size()) + "):\n  got      ..." + actual.substr(from, 160) +
-         "\n  expected ..." + expected.substr(from, 160);
-}
+using tvtest::FirstDifference;
 
 TEST(ToolParallelOutput, SamplesAreTheSameBytesWhateverTheThreadsAndChunks) {
   const std::string scratch = std::string(TV_TEST_SCRATCH) + "/ToolParallelOutput";

@@ -13,6 +13,7 @@
 
 #include "TellvarSDK.h"
 #include "run_tool.h"
+#include "support/text_diff.h"
 
 namespace {
 
@@ -65,16 +66,7 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Where two long texts first differ, with some context, rather than both in full.
-std::string FirstDifference(const std::string& actual, const std::string& expected) {
-  size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  if (at == actual.size() && at == expected.size()) return "";
-  const size_t from = at < 80 ? 0 : at - 80;
-  return "byte " + std::to_string(at) + " of " + std::to_string(actual.size()) + " (expected " +
-         std::to_string(expected.size()) + "):\n  got      ..." + actual.substr(from, 160) +
-         "\n  expected ..." + expected.substr(from, 160);
-}
+using tvtest::FirstDifference;
 
 // RFC 4180: quoted only when it has to be.
 std::string CsvField(const std::string& text) {
