@@ -11,6 +11,7 @@
 
 #include "TellvarSDK.h"
 #include "stores/diagnostic_store.h"
+#include "support/replaced_new.h"
 #include "test_support.h"
 
 namespace {
@@ -22,33 +23,15 @@ struct HeapCount {
 bool g_counting = false;
 HeapCount g_count;
 
-void* Allocate(std::size_t bytes) {
+}  // namespace
+
+bool tvtest::AllowAllocation(std::size_t bytes) {
   if (g_counting) {
     ++g_count.allocations;
     g_count.bytes += static_cast<long long>(bytes);
   }
-  if (void* block = std::malloc(bytes ? bytes : 1)) return block;
-  throw std::bad_alloc();
+  return true;
 }
-
-void* AllocateNoThrow(std::size_t bytes) noexcept {
-  try {
-    return Allocate(bytes);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t bytes) { return Allocate(bytes); }
-void* operator new[](std::size_t bytes) { return Allocate(bytes); }
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return AllocateNoThrow(bytes); }
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return AllocateNoThrow(bytes); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "TellvarSDK.h"
 #include "reliability/harness.h"
+#include "support/replaced_new.h"
 #include "reliability/store_snapshot.h"
 
 // A request the heap cannot meet is a failure to handle, not a crash, here
@@ -25,33 +26,15 @@ struct AllocationFaults {
 };
 AllocationFaults g_faults;
 
-void* Allocate(std::size_t bytes) {
-  if (g_faults.quiet == 0 && g_faults.countdown > 0 && --g_faults.countdown == 0) {
-    ++g_faults.failures;
-    throw std::bad_alloc();
-  }
-  if (void* block = std::malloc(bytes ? bytes : 1)) return block;
-  throw std::bad_alloc();
-}
-
-void* AllocateNoThrow(std::size_t bytes) noexcept {
-  try {
-    return Allocate(bytes);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
-void* operator new(std::size_t bytes) { return Allocate(bytes); }
-void* operator new[](std::size_t bytes) { return Allocate(bytes); }
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return AllocateNoThrow(bytes); }
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return AllocateNoThrow(bytes); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+bool tvtest::AllowAllocation(std::size_t) {
+  if (g_faults.quiet == 0 && g_faults.countdown > 0 && --g_faults.countdown == 0) {
+    ++g_faults.failures;
+    return false;
+  }
+  return true;
+}
 
 namespace {
 

@@ -1,12 +1,23 @@
-// What the two systems' safe writes share: handing the file over, and
-// discarding it, the temporary file removed through the OS layer.
+// What the two systems' safe writes share: the names that open no file,
+// handing the file over, and discarding it, the temporary file removed
+// through the OS layer.
 #include <cstdio>
 #include <utility>
 
+#include "log.h"
 #include "os.h"
 #include "safe_file.h"
 
 namespace tellvar {
+
+bool OutputFile::OpenWithoutFile(const std::string& path, OutputFile* file) {
+  file->path_ = path;
+  if (path.empty()) throw ToolError("an empty name was given as the file to write", 2);
+  if (path != "-") return false;
+  file->stream_ = stdout;
+  file->standardOutput_ = true;
+  return true;
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)),

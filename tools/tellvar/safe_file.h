@@ -40,6 +40,9 @@ class OutputFile {
 
  private:
   OutputFile() = default;
+  // The names that open no file: "" is refused, "-" is standard output.
+  // True when `path` was one of them and `file` is ready.
+  static bool OpenWithoutFile(const std::string& path, OutputFile* file);
   void Discard() noexcept;
 
   std::string path_;     // as the user gave it, for messages

@@ -69,13 +69,7 @@ std::string TempName(const std::string& dir, const std::string& base) {
 
 OutputFile OutputFile::Open(const std::string& path) {
   OutputFile file;
-  file.path_ = path;
-  if (path.empty()) throw ToolError("an empty name was given as the file to write", 2);
-  if (path == "-") {
-    file.stream_ = stdout;
-    file.standardOutput_ = true;
-    return file;
-  }
+  if (OpenWithoutFile(path, &file)) return file;
   file.target_ = ResolveLinks(path, path);
   struct stat st;
   const bool exists = stat(file.target_.c_str(), &st) == 0;

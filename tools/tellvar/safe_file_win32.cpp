@@ -55,13 +55,7 @@ std::wstring TempName(const std::wstring& target) {
 
 OutputFile OutputFile::Open(const std::string& path) {
   OutputFile file;
-  file.path_ = path;
-  if (path.empty()) throw ToolError("an empty name was given as the file to write", 2);
-  if (path == "-") {
-    file.stream_ = stdout;
-    file.standardOutput_ = true;
-    return file;
-  }
+  if (OpenWithoutFile(path, &file)) return file;
   const std::wstring target = FinalPath(path, Widen(path));
   file.target_ = Narrow(target);
   std::string reason;
