@@ -551,7 +551,7 @@ TEST_P(Archive, ARefusedLogAndAKilledAdditionLeaveTheArchiveAsItWas) {
   // A good log beside the refused one still goes in, and the refusal says why.
   run = Run({"add", "--vehicle", "other", notes, Scratch("missing.txt")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(notes + " is not a log file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(notes + " is not hexadecimal text"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("cannot read " + Scratch("missing.txt")), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("2 logs were not added"), std::string::npos) << run.err;
   EXPECT_TRUE(run.out.empty()) << run.out;

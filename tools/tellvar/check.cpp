@@ -233,4 +233,11 @@ LogCheck CheckLogFile(const std::string& path, const std::string& name) {
                name + Format(" holds no log image (rule %d broken)", static_cast<int>(rc)));
 }
 
+void ThrowImportRefusal(const std::string& path, const std::string& name) {
+  const LogCheck check = CheckLogFile(path, name);
+  if (check.fault != LogFault::kNone) throw ToolError(check.message);
+  throw ToolError(name + " holds a good log image, yet the SDK could not import it "
+                  "(not enough memory?)");
+}
+
 }  // namespace tellvar

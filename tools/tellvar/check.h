@@ -48,6 +48,10 @@ struct LogCheck {
 // `name` is how messages call the file ("standard input" for a copy of it).
 LogCheck CheckLogFile(const std::string& path, const std::string& name);
 
+// After ImportLogs refused `path`, which it does without a reason: throws
+// ToolError with the checker's reason.
+[[noreturn]] void ThrowImportRefusal(const std::string& path, const std::string& name);
+
 // Writes the whole records of `file` before its damage to `out` as a log the
 // SDK imports (never over `file`); returns the account of what was kept and
 // dropped. Throws ToolError when nothing can be kept.

@@ -52,13 +52,7 @@ void Acquire(const ReportOptions& options, Log* log) {
       ElapsedProgress progress("importing " + input.name());
       imported = ImportLogs(input.importName().c_str()) != 0;
     }
-    if (!imported) {
-      // ImportLogs says only yes or no: the checker says why.
-      const LogCheck check = CheckLogFile(input.path(), input.name());
-      if (check.fault != LogFault::kNone) throw ToolError(check.message);
-      throw ToolError(input.name() + " holds a good log image, yet the SDK could not import it "
-                      "(not enough memory?)");
-    }
+    if (!imported) ThrowImportRefusal(input.path(), input.name());
     log->sourceKind = "file";
     log->source = input.name();
     return;

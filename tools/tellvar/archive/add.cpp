@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TellvarSDK.h"
+#include "check.h"
 #include "common.h"
 #include "convert.h"
 #include "db.h"
@@ -154,9 +155,7 @@ Imported Acquire(const AddOptions& options, const std::string& file, Source* sou
     HashFile(file, source);
     source->kind = "file";
     source->name = file;
-    if (!ImportLogs(file.c_str())) {
-      throw ToolError(file + " is not a log file: the SDK could not decode it");
-    }
+    if (!ImportLogs(file.c_str())) ThrowImportRefusal(file, file);
   } else {
     PortSession session(options.port);
     char serial[16] = {};
