@@ -157,7 +157,7 @@ TEST_F(TripsTest, ModeOutsideZeroToFourIsStoredAsMinusOne) {
   }
 }
 
-TEST_F(TripsTest, SamplesAreAdjustedByCodeOnArrival) {
+TEST_F(TripsTest, SamplesReadAdjustedByCode) {
   const struct {
     const char* name;
     uint32_t pid;
@@ -301,13 +301,21 @@ TEST_F(TripsTest, ClosedTripStillTakesSamplesEventsAndMaxSpeed) {
   RecordStream s;
   s.Start().Sample(kPidVehicleSpeed, 10).Sample(kPidVehicleSpeed, 20).End(kT0 + 100)
       .Sample(kPidVehicleSpeed, 30).Gap(kPidVehicleSpeed).Event(kRecordHardBrake)
-      .Event(kRecordExtremeAccel).Event(kRecordExtremeAccel).MaxSpeed(77);
+      .Event(kRecordExtremeAccel).Event(kRecordExtremeAccel).MaxSpeed(77)
+      .Sample(kPidOxygenB1S1, 0x1234);  // a channel that was empty at the close
   s.Feed();
   ASSERT_EQ(Store().Trips().size(), 1u);
   const auto& channel = Store().ChannelSets()[0].channels[0];
   ASSERT_EQ(channel.raws.size(), 3u);
   EXPECT_EQ(Bits(channel.Record(1).timeOffset), Bits(50.0f));
   EXPECT_EQ(Bits(channel.Record(2).timeOffset), Bits(0.0f));  // stamping is not repeated
+  EXPECT_EQ(channel.Record(2).code, 1);
+  EXPECT_EQ(Bits(channel.Record(2).value), Bits(30.0));
+  const auto& late = Store().ChannelSets()[0].channels[4];
+  ASSERT_EQ(late.raws.size(), 1u);
+  EXPECT_EQ(late.Record(0).code, 16);
+  EXPECT_EQ(Bits(late.Record(0).value), Bits(52.0));  // the voltage byte alone
+  EXPECT_EQ(Bits(late.Record(0).timeOffset), Bits(0.0f));
   const TripRecord& t = Store().Trips()[0];
   EXPECT_EQ(t.hardBrakeCount, 1u);
   EXPECT_EQ(t.extremeAccelCount, 2u);
