@@ -264,8 +264,6 @@ void TripStore::StartTrip(const uint8_t* payload) {
     SampleChannel& channel = openChannels_.channels[c];
     channel.raws.clear();
     channel.code = openTrip_.paramCodes[c];
-    channel.timed = 0;
-    channel.step = 0.0;
   }
   for (auto& list : series_) {
     list.emplace_back();
