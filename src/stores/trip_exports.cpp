@@ -1,10 +1,10 @@
 // Trip, channel and sample queries. Only closed trips are visible; every read
 // scales and converts a fresh copy, so the store keeps raw values and native
 // units and a change of unit selection applies to all later reads.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "TellvarSDK.h"
 #include "frame/guard.h"
@@ -34,7 +34,7 @@ bool ValidTrip(int32_t tripIndex) {
 bool ValidChannel(int32_t channel) { return channel >= 0 && channel < tv::kChannelCount; }
 
 // The samples of a valid trip's channel, or null.
-const std::vector<SampleRecord>* ChannelOf(int32_t tripIndex, int32_t channel) {
+const tv::SampleChannel* ChannelOf(int32_t tripIndex, int32_t channel) {
   if (!ValidTrip(tripIndex) || !ValidChannel(channel)) return nullptr;
   return &Store().ChannelSets()[tripIndex].channels[channel];
 }
@@ -54,17 +54,19 @@ TVSDK_API TvBool TVSDK_CALL GetTripRecord(int32_t tripIndex, TripRecord* trip) {
   return tv::Guarded<TvBool>(0, [&]() -> TvBool {
     if (!trip || !ValidTrip(tripIndex)) return 0;
     TripRecord copy = Store().Trips()[tripIndex];
-    const std::vector<SampleRecord>& speeds = Store().ChannelSets()[tripIndex].channels[0];
+    const tv::SampleChannel& speeds = Store().ChannelSets()[tripIndex].channels[0];
 
     // Channel 0 stands for vehicle speed in km/h, whatever it was configured with.
     double maximum = 0.0;
     double sum = 0.0;
-    for (const SampleRecord& sample : speeds) {
+    const size_t count = speeds.raws.size();
+    for (size_t i = 0; i < count; ++i) {
+      const SampleRecord sample = speeds.Record(i);
       const double value = tv::ScaleRawValue(sample.code, sample.value);
       if (value > maximum) maximum = value;
       sum += value;
     }
-    const double average = speeds.empty() ? 0.0 : sum / static_cast<double>(speeds.size());
+    const double average = count == 0 ? 0.0 : sum / static_cast<double>(count);
     // A maximum-speed record of 0 counts as none.
     if (copy.maxSpeed == 0.0) copy.maxSpeed = maximum;
     copy.maxSpeed = tv::ConvertVelocity(copy.maxSpeed);
@@ -91,20 +93,21 @@ TVSDK_API int32_t TVSDK_CALL GetNumTripSamples(int32_t tripIndex, int32_t channe
 
 TVSDK_API TvBool TVSDK_CALL GetSampleRecord(int32_t tripIndex, int32_t channel,
                                             int32_t sampleIndex, SampleRecord* sample) {
-  const std::vector<SampleRecord>* samples = ChannelOf(tripIndex, channel);
-  if (!sample || !samples || sampleIndex < 0 || sampleIndex >= static_cast<int32_t>(samples->size())) {
+  const tv::SampleChannel* samples = ChannelOf(tripIndex, channel);
+  if (!sample || !samples || sampleIndex < 0 ||
+      sampleIndex >= static_cast<int32_t>(samples->raws.size())) {
     return 0;
   }
-  SampleRecord copy = (*samples)[sampleIndex];
+  SampleRecord copy = samples->Record(static_cast<size_t>(sampleIndex));
   copy.value = tv::ConvertParameterValue(copy.code, tv::ScaleRawValue(copy.code, copy.value));
   std::memcpy(sample, &copy, sizeof copy);
   return 1;
 }
 
 TVSDK_API int32_t TVSDK_CALL GetParameterCode(int32_t tripIndex, int32_t channel) {
-  const std::vector<SampleRecord>* samples = ChannelOf(tripIndex, channel);
-  if (!samples || samples->empty()) return -1;
-  return samples->front().code;
+  const tv::SampleChannel* samples = ChannelOf(tripIndex, channel);
+  if (!samples || samples->raws.empty()) return -1;
+  return samples->Record(0).code;
 }
 
 // Named from the channel's first sample, so a channel without samples has no name.
@@ -112,9 +115,9 @@ TVSDK_API char* TVSDK_CALL GetParameterNameByIndex(int32_t tripIndex, int32_t ch
                                                    char* name) {
   if (!name) return name;
   std::strcpy(name, kPlaceholder);
-  const std::vector<SampleRecord>* samples = ChannelOf(tripIndex, channel);
-  if (!samples || samples->empty()) return name;
-  const SampleRecord& first = samples->front();
+  const tv::SampleChannel* samples = ChannelOf(tripIndex, channel);
+  if (!samples || samples->raws.empty()) return name;
+  const SampleRecord first = samples->Record(0);
   if (first.code == tv::kFuelSystemStatusCode) {
     char work[kNameLimit];
     tv::platform::LoadResourceString(kFuelSystemStatusNameId, work, kNameLimit);

@@ -72,6 +72,22 @@ void ReserveOneMore(std::vector<T>& list) {
 
 }  // namespace
 
+SampleRecord SampleChannel::Record(size_t index) const {
+  const uint32_t raw = raws[index];
+  SampleRecord sample{};
+  sample.code = code;
+  sample.value = static_cast<double>(raw);
+  if (code == kFuelSystemStatusCode) {
+    // Stored one above the logger's value.
+    sample.value += 1.0;
+  } else if (code >= kFirstOxygenSensorCode && code <= kLastOxygenSensorCode) {
+    // Only the voltage byte counts; the upper bytes carry the sensor's trim.
+    sample.value = static_cast<double>(raw & 0xFFu);
+  }
+  sample.timeOffset = index < timed ? static_cast<float>(static_cast<double>(index) * step) : 0.0f;
+  return sample;
+}
+
 TripStore::TripStore() = default;
 
 TripStore::~TripStore() { TripStore::Clear(); }
@@ -79,7 +95,7 @@ TripStore::~TripStore() { TripStore::Clear(); }
 void TripStore::Clear() {
   LogStore::Clear();
   openTrip_ = TripRecord{};
-  for (auto& channel : openChannels_.channels) std::vector<SampleRecord>().swap(channel);
+  for (auto& channel : openChannels_.channels) channel = SampleChannel{};
   std::vector<TripRecord>().swap(trips_);
   std::vector<SampleChannelSet>().swap(channelSets_);
   for (auto& list : series_) std::vector<SpeedEventSeries>().swap(list);
@@ -147,7 +163,7 @@ void TripStore::AddSpeedPoint(SpeedEventKind kind, const LogRecordEntry* entry) 
 
 int32_t TripStore::ChannelSampleCount(const SampleChannelSet& set, int32_t channel) {
   if (channel < 0 || channel >= kChannelCount) return -1;
-  return static_cast<int32_t>(set.channels[channel].size());
+  return static_cast<int32_t>(set.channels[channel].raws.size());
 }
 
 int32_t TripStore::TotalSampleCount(const SampleChannelSet& set) {
@@ -242,7 +258,13 @@ void TripStore::StartTrip(const uint8_t* payload) {
 
   openTrip_ = trip;
   MapChannels(openTrip_);
-  for (auto& channel : openChannels_.channels) channel.clear();
+  for (int32_t c = 0; c < kChannelCount; ++c) {
+    // A code reaches channel c only when it is the channel's own (the first
+    // channel configured for it), so one code per channel covers every sample.
+    SampleChannel& channel = openChannels_.channels[c];
+    channel.raws.clear();
+    channel.code = openTrip_.paramCodes[c];
+  }
   for (auto& list : series_) {
     list.emplace_back();
     list.back().tripStartTime = startStamp;
@@ -265,21 +287,9 @@ void TripStore::EndTrip(const uint8_t* payload) {
 
 void TripStore::AddSample(const uint8_t* payload) {
   if (state_ == State::kNone) return;
-  SampleRecord sample{};
-  sample.code = ParameterCodeFromPid(ReadU32(payload, 0));
-  const uint32_t raw = ReadU32(payload, 4);
-  sample.value = static_cast<double>(raw);
-  if (sample.code == kFuelSystemStatusCode) {
-    // Stored one above the logger's value.
-    sample.value += 1.0;
-  } else if (sample.code >= kFirstOxygenSensorCode && sample.code <= kLastOxygenSensorCode) {
-    // Only the voltage byte counts; the upper bytes carry the sensor's trim.
-    sample.value = static_cast<double>(raw & 0xFFu);
-  }
-  sample.timeOffset = 0.0f;
-  const int32_t channel = ChannelOfCode(sample.code);
+  const int32_t channel = ChannelOfCode(ParameterCodeFromPid(ReadU32(payload, 0)));
   if (channel < 0) return;
-  CurrentChannelsMutable()->channels[channel].push_back(sample);
+  CurrentChannelsMutable()->channels[channel].raws.push_back(ReadU32(payload, 4));
 }
 
 void TripStore::AddGap(const uint8_t* payload) {
@@ -312,24 +322,21 @@ void TripStore::CloseCurrentTrip() {
   const double d = SignedTripSeconds(openTrip_);
   SampleChannelSet closed;
   for (int32_t c = 0; c < kChannelCount; ++c) {
-    // An exact-size copy, its time offsets set on the way: a closed trip
-    // keeps no growth slack, and the open trip's buffers are reused by the
-    // next trip.
-    const std::vector<SampleRecord>& open = openChannels_.channels[c];
-    if (open.empty()) continue;
-    std::vector<SampleRecord>& samples = closed.channels[c];
-    samples.reserve(open.size());
-    const double step =
-        d / static_cast<double>(static_cast<uint64_t>(gapCounts_[c]) + open.size());
-    for (size_t i = 0; i < open.size(); ++i) {
-      SampleRecord sample = open[i];
-      sample.timeOffset = static_cast<float>(static_cast<double>(i) * step);
-      samples.push_back(sample);
-    }
+    // An exact-size copy: a closed trip keeps no growth slack, and the open
+    // trip's buffers are reused by the next trip.
+    const SampleChannel& open = openChannels_.channels[c];
+    SampleChannel& samples = closed.channels[c];
+    samples.code = open.code;
+    if (open.raws.empty()) continue;
+    samples.raws.reserve(open.raws.size());
+    samples.raws.assign(open.raws.begin(), open.raws.end());
+    samples.timed = static_cast<uint32_t>(open.raws.size());
+    samples.step =
+        d / static_cast<double>(static_cast<uint64_t>(gapCounts_[c]) + open.raws.size());
   }
   // Without a single channel-0 slot the step is 0.0, so the trip's speed
   // points read at its start time.
-  const uint64_t slots0 = static_cast<uint64_t>(gapCounts_[0]) + closed.channels[0].size();
+  const uint64_t slots0 = static_cast<uint64_t>(gapCounts_[0]) + closed.channels[0].raws.size();
   const double slotStep = slots0 == 0 ? 0.0 : d / static_cast<double>(slots0);
   for (auto& list : series_) {
     if (!list.empty()) list.back().slotStep = slotStep;
@@ -337,13 +344,13 @@ void TripStore::CloseCurrentTrip() {
 
   trips_.push_back(openTrip_);
   channelSets_.push_back(std::move(closed));
-  for (auto& channel : openChannels_.channels) channel.clear();
+  for (auto& channel : openChannels_.channels) channel.raws.clear();
   state_ = State::kClosed;
 }
 
 void TripStore::DiscardCurrentTrip() {
   openTrip_ = TripRecord{};
-  for (auto& channel : openChannels_.channels) channel.clear();
+  for (auto& channel : openChannels_.channels) channel.raws.clear();
   for (auto& list : series_) {
     if (!list.empty()) list.pop_back();
   }

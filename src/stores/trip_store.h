@@ -3,6 +3,7 @@
 #ifndef TVSDK_STORES_TRIP_STORE_H
 #define TVSDK_STORES_TRIP_STORE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,10 +22,25 @@ enum class SpeedEventKind : uint32_t {
 
 constexpr int32_t kChannelCount = TVSDK_CHANNEL_COUNT;
 
-// Samples of one trip, contiguous per channel and in arrival order. Values
-// are raw (after the adjustments made on arrival); every read scales a copy.
+// Samples of one trip's channel in arrival order. Only the delivered 32-bit
+// value is kept per sample: every sample of a channel has the channel's code,
+// the adjustment by code and the time offset are recomputed on each read.
+struct SampleChannel {
+  std::vector<uint32_t> raws;
+  // The code the trip configured for the channel, the only one routed to it.
+  int32_t code = -1;
+  // Samples stamped when the trip closed, each i * step seconds after its
+  // start; one that arrives after the close reads as offset 0.
+  uint32_t timed = 0;
+  double step = 0.0;
+
+  // The sample as a record, its value raw but adjusted by code (every read
+  // scales a copy); index below raws.size().
+  SampleRecord Record(size_t index) const;
+};
+
 struct SampleChannelSet {
-  std::vector<SampleRecord> channels[kChannelCount];
+  SampleChannel channels[kChannelCount];
 };
 
 // Speed points of one trip for one event kind, placed on the trip's channel-0

@@ -202,7 +202,7 @@ TEST_F(TripsTest, SampleIsScaledThenConvertedByItsCode) {
     ASSERT_TRUE(GetSampleRecord(0, 1, 1, &r)) << c.name;
     EXPECT_EQ(Bits(r.value), Bits(c.value)) << c.name << ": " << r.value;
     EXPECT_EQ(Bits(r.timeOffset), Bits(10.0f)) << c.name;
-    EXPECT_EQ(r.code, Trips().ChannelSets()[0].channels[1][1].code) << c.name;
+    EXPECT_EQ(r.code, Trips().ChannelSets()[0].channels[1].Record(1).code) << c.name;
   }
 }
 
@@ -220,7 +220,7 @@ TEST_F(TripsTest, ReadingASampleLeavesTheStoreRaw) {
   EXPECT_EQ(Bits(third.value), Bits(12.500000000250001));
   EXPECT_EQ(third.code, first.code);
   EXPECT_EQ(Bits(third.timeOffset), Bits(first.timeOffset));
-  EXPECT_EQ(Bits(Trips().ChannelSets()[0].channels[1][0].value), Bits(3000.0));
+  EXPECT_EQ(Bits(Trips().ChannelSets()[0].channels[1].Record(0).value), Bits(3000.0));
 }
 
 // One listed trip (two channel-0 samples, channel 1 configured but empty) and

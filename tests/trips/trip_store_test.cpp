@@ -157,7 +157,7 @@ TEST_F(TripsTest, ModeOutsideZeroToFourIsStoredAsMinusOne) {
   }
 }
 
-TEST_F(TripsTest, SamplesAreAdjustedByCodeOnArrival) {
+TEST_F(TripsTest, SamplesReadAdjustedByCode) {
   const struct {
     const char* name;
     uint32_t pid;
@@ -182,9 +182,9 @@ TEST_F(TripsTest, SamplesAreAdjustedByCodeOnArrival) {
     s.Feed();
     ASSERT_EQ(Store().ChannelSets().size(), 1u) << c.name;
     const auto& channel = Store().ChannelSets()[0].channels[1];
-    ASSERT_EQ(channel.size(), 1u) << c.name;
-    EXPECT_EQ(channel[0].code, c.code) << c.name;
-    EXPECT_EQ(Bits(channel[0].value), Bits(c.stored)) << c.name;
+    ASSERT_EQ(channel.raws.size(), 1u) << c.name;
+    EXPECT_EQ(channel.Record(0).code, c.code) << c.name;
+    EXPECT_EQ(Bits(channel.Record(0).value), Bits(c.stored)) << c.name;
   }
 }
 
@@ -207,13 +207,13 @@ TEST_F(TripsTest, SamplesAndGapsGoToTheFirstChannelOfTheirCode) {
   EXPECT_EQ(TripStore::ChannelSampleCount(set, 1), 0);
   EXPECT_EQ(TripStore::ChannelSampleCount(set, 2), 0);
   ASSERT_EQ(TripStore::ChannelSampleCount(set, 3), 1);
-  EXPECT_EQ(set.channels[3][0].code, -1);
+  EXPECT_EQ(set.channels[3].Record(0).code, -1);
   EXPECT_EQ(TripStore::ChannelSampleCount(set, 4), 0);
   EXPECT_EQ(TripStore::ChannelSampleCount(set, 5), -1);
   EXPECT_EQ(TripStore::ChannelSampleCount(set, -1), -1);
   EXPECT_EQ(TripStore::TotalSampleCount(set), 3);
   // Both gaps counted on channel 0: two samples and two gaps over 40 s.
-  EXPECT_EQ(Bits(set.channels[0][1].timeOffset), Bits(10.0f));
+  EXPECT_EQ(Bits(set.channels[0].Record(1).timeOffset), Bits(10.0f));
 }
 
 struct StampCase {
@@ -246,9 +246,9 @@ TEST_F(TripsTest, SampleTimesSpreadSamplesAndGapsOverTheTrip) {
     s.Feed();
     ASSERT_EQ(Store().ChannelSets().size(), 1u) << c.name;
     const auto& channel = Store().ChannelSets()[0].channels[0];
-    ASSERT_EQ(channel.size(), c.offsets.size()) << c.name;
-    for (size_t i = 0; i < channel.size(); ++i) {
-      EXPECT_EQ(Bits(channel[i].timeOffset), Bits(c.offsets[i])) << c.name << " sample " << i;
+    ASSERT_EQ(channel.raws.size(), c.offsets.size()) << c.name;
+    for (size_t i = 0; i < channel.raws.size(); ++i) {
+      EXPECT_EQ(Bits(channel.Record(i).timeOffset), Bits(c.offsets[i])) << c.name << " sample " << i;
     }
     for (SpeedEventKind kind : {SpeedEventKind::kHardBrake, SpeedEventKind::kExtremeBrake,
                                 SpeedEventKind::kHardAccel, SpeedEventKind::kExtremeAccel}) {
@@ -264,9 +264,9 @@ TEST_F(TripsTest, EachChannelIsStampedWithItsOwnGaps) {
       .End(kT0 + 40);
   s.Feed();
   const SampleChannelSet& set = Store().ChannelSets().at(0);
-  EXPECT_EQ(Bits(set.channels[1][1].timeOffset), Bits(10.0f));
-  EXPECT_EQ(Bits(set.channels[2][3].timeOffset), Bits(30.0f));
-  EXPECT_EQ(Bits(set.channels[4][0].timeOffset), Bits(0.0f));
+  EXPECT_EQ(Bits(set.channels[1].Record(1).timeOffset), Bits(10.0f));
+  EXPECT_EQ(Bits(set.channels[2].Record(3).timeOffset), Bits(30.0f));
+  EXPECT_EQ(Bits(set.channels[4].Record(0).timeOffset), Bits(0.0f));
   // Channel 0 has neither samples nor gaps: the series step is 0.0.
   EXPECT_EQ(Bits(Store().Series(SpeedEventKind::kHardBrake)->at(0).slotStep), Bits(0.0));
 }
@@ -301,13 +301,21 @@ TEST_F(TripsTest, ClosedTripStillTakesSamplesEventsAndMaxSpeed) {
   RecordStream s;
   s.Start().Sample(kPidVehicleSpeed, 10).Sample(kPidVehicleSpeed, 20).End(kT0 + 100)
       .Sample(kPidVehicleSpeed, 30).Gap(kPidVehicleSpeed).Event(kRecordHardBrake)
-      .Event(kRecordExtremeAccel).Event(kRecordExtremeAccel).MaxSpeed(77);
+      .Event(kRecordExtremeAccel).Event(kRecordExtremeAccel).MaxSpeed(77)
+      .Sample(kPidOxygenB1S1, 0x1234);  // a channel that was empty at the close
   s.Feed();
   ASSERT_EQ(Store().Trips().size(), 1u);
   const auto& channel = Store().ChannelSets()[0].channels[0];
-  ASSERT_EQ(channel.size(), 3u);
-  EXPECT_EQ(Bits(channel[1].timeOffset), Bits(50.0f));
-  EXPECT_EQ(Bits(channel[2].timeOffset), Bits(0.0f));  // stamping is not repeated
+  ASSERT_EQ(channel.raws.size(), 3u);
+  EXPECT_EQ(Bits(channel.Record(1).timeOffset), Bits(50.0f));
+  EXPECT_EQ(Bits(channel.Record(2).timeOffset), Bits(0.0f));  // stamping is not repeated
+  EXPECT_EQ(channel.Record(2).code, 1);
+  EXPECT_EQ(Bits(channel.Record(2).value), Bits(30.0));
+  const auto& late = Store().ChannelSets()[0].channels[4];
+  ASSERT_EQ(late.raws.size(), 1u);
+  EXPECT_EQ(late.Record(0).code, 16);
+  EXPECT_EQ(Bits(late.Record(0).value), Bits(52.0));  // the voltage byte alone
+  EXPECT_EQ(Bits(late.Record(0).timeOffset), Bits(0.0f));
   const TripRecord& t = Store().Trips()[0];
   EXPECT_EQ(t.hardBrakeCount, 1u);
   EXPECT_EQ(t.extremeAccelCount, 2u);
@@ -349,9 +357,9 @@ TEST_F(TripsTest, SecondClosingRecordChangesNothing) {
       EXPECT_EQ(t.duration.hour, 0);
       EXPECT_EQ(t.disconnected, firstByDisconnect ? 1 : 0);
       const auto& channel = Store().ChannelSets()[0].channels[0];
-      ASSERT_EQ(channel.size(), 3u);
-      EXPECT_EQ(Bits(channel[1].timeOffset), Bits(30.0f));
-      EXPECT_EQ(Bits(channel[2].timeOffset), Bits(0.0f));
+      ASSERT_EQ(channel.raws.size(), 3u);
+      EXPECT_EQ(Bits(channel.Record(1).timeOffset), Bits(30.0f));
+      EXPECT_EQ(Bits(channel.Record(2).timeOffset), Bits(0.0f));
     }
   }
 }
@@ -365,9 +373,9 @@ TEST_F(TripsTest, OpenTripContinuesInTheNextStream) {
   second.Dispatch();
   ASSERT_EQ(Store().GetNumRecs(), 1);
   const auto& channel = Store().ChannelSets()[0].channels[0];
-  ASSERT_EQ(channel.size(), 4u);
-  EXPECT_EQ(Bits(channel[3].timeOffset), Bits(60.0f));
-  EXPECT_EQ(Bits(channel[3].value), Bits(40.0));
+  ASSERT_EQ(channel.raws.size(), 4u);
+  EXPECT_EQ(Bits(channel.Record(3).timeOffset), Bits(60.0f));
+  EXPECT_EQ(Bits(channel.Record(3).value), Bits(40.0));
 }
 
 TEST_F(TripsTest, SameStreamTwiceListsEveryTripTwice) {
@@ -404,7 +412,7 @@ TEST_F(TripsTest, ClearEmptiesEverythingUntilTheNextStart) {
   next.Feed();
   ASSERT_EQ(Store().GetNumRecs(), 1);
   // Nothing of the trip that was open at the clear survives.
-  EXPECT_EQ(Store().ChannelSets()[0].channels[0].size(), 1u);
+  EXPECT_EQ(Store().ChannelSets()[0].channels[0].raws.size(), 1u);
   EXPECT_EQ(Store().Trips()[0].startTime.second, 40);
 }
 
@@ -436,9 +444,9 @@ TEST_F(TripsTest, ClosedTripsKeepNoGrowthSlack) {
   s.End(kT0 + 5000);
   s.Feed();
   const SampleChannelSet& set = Store().ChannelSets().at(0);
-  for (const auto& channel : set.channels) EXPECT_EQ(channel.capacity(), channel.size());
-  EXPECT_EQ(set.channels[0].size(), 1000u);
-  EXPECT_EQ(Bits(set.channels[1][999].timeOffset), Bits(4995.0f));
+  for (const auto& channel : set.channels) EXPECT_EQ(channel.raws.capacity(), channel.raws.size());
+  EXPECT_EQ(set.channels[0].raws.size(), 1000u);
+  EXPECT_EQ(Bits(set.channels[1].Record(999).timeOffset), Bits(4995.0f));
 }
 
 }  // namespace
