@@ -26,9 +26,7 @@ void FreeDelivered(LogRecordEntry* entries, size_t filled) {
   std::free(entries);
 }
 
-}  // namespace
-
-uint16_t MinimumPayloadLength(uint32_t type) {
+constexpr uint16_t MinimumFor(uint32_t type) {
   switch (type) {
     case kRecordVehicleConnected:
     case kRecordVehicleDisconnected:
@@ -56,6 +54,23 @@ uint16_t MinimumPayloadLength(uint32_t type) {
       return 0;
   }
 }
+
+// The walk looks one up per record: a table, not a switch.
+struct MinimumTable {
+  uint16_t of[256];
+};
+
+constexpr MinimumTable MakeMinimumTable() {
+  MinimumTable t{};
+  for (uint32_t type = 0; type < 256; ++type) t.of[type] = MinimumFor(type);
+  return t;
+}
+
+constexpr MinimumTable kMinimum = MakeMinimumTable();
+
+}  // namespace
+
+uint16_t MinimumPayloadLength(uint32_t type) { return type < 256 ? kMinimum.of[type] : 0; }
 
 void LogBody::Append(uint8_t type, const void* payload, size_t length) {
   if (length > kMaxPayloadLength) throw std::length_error("record payload too long");
@@ -95,7 +110,7 @@ RecordWalk WalkLogRecords(const uint8_t* body, size_t length) {
     }
     const uint8_t type = body[pos];
     const uint16_t n = LoadU16(body + pos + 1);
-    if (n > length - pos - kRecordHeaderSize || n < MinimumPayloadLength(type)) {
+    if (n > length - pos - kRecordHeaderSize || n < kMinimum.of[type]) {
       walk.fault = n > length - pos - kRecordHeaderSize ? kRecordOverrun : kShortRecord;
       walk.type = type;
       walk.payloadLength = n;

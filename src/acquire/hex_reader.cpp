@@ -36,47 +36,64 @@ constexpr DigitTables kDigits = MakeDigitTables();
 constexpr size_t kBlockChars = 48;
 constexpr size_t kBlockBytes = 16;
 
-HexLogReader::BlockDecoder ChooseBlocks(HexKernel kernel) {
+HexLogReader::RunDecoder ChooseRuns(HexKernel kernel) {
   switch (kernel) {
     case HexKernel::kStateMachine:
       return nullptr;
     case HexKernel::kTable:
-      return &hex_detail::DecodeBlocksTable;
+      return &hex_detail::DecodeRunsTable;
     case HexKernel::kSsse3:
     case HexKernel::kBest:
-      if (HexKernelAvailable(HexKernel::kSsse3)) return hex_detail::Ssse3BlockDecoder();
-      return &hex_detail::DecodeBlocksTable;
+      if (HexKernelAvailable(HexKernel::kSsse3)) return hex_detail::Ssse3RunDecoder();
+      return &hex_detail::DecodeRunsTable;
   }
-  return &hex_detail::DecodeBlocksTable;
+  return &hex_detail::DecodeRunsTable;
 }
 
 }  // namespace
 
 namespace hex_detail {
 
-size_t DecodeBlocksTable(const char* text, size_t blocks, uint8_t* out) {
+size_t DecodeRunsTable(const char* text, size_t length, uint8_t* out, size_t room, size_t* bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (size_t b = 0; b < blocks; ++b, s += kBlockChars, out += kBlockBytes) {
+  size_t at = 0;
+  size_t written = 0;
+  while (length - at >= kBlockChars && room - written >= kBlockBytes) {
+    const unsigned char* block = s + at;
     unsigned ends = 0;
-    for (size_t k = 0; k < kBlockBytes; ++k) ends |= kDigits.endsRun[s[3 * k]];
-    if (ends) return b;
+    for (size_t k = 0; k < kBlockBytes; ++k) ends |= kDigits.endsRun[block[3 * k]];
+    if (ends) break;
     for (size_t k = 0; k < kBlockBytes; ++k) {
-      out[k] = static_cast<uint8_t>(kDigits.value[s[3 * k]] << 4 | kDigits.value[s[3 * k + 1]]);
+      out[written + k] =
+          static_cast<uint8_t>(kDigits.value[block[3 * k]] << 4 | kDigits.value[block[3 * k + 1]]);
     }
+    written += kBlockBytes;
+    at += kBlockChars;
+    if (at == length || !kDigits.endsRun[s[at]]) continue;
+    // A run end: the next run starts two characters after the next colon.
+    const size_t window = length - at - 1 < HexLogReader::kColonWindow
+                              ? length - at - 1
+                              : HexLogReader::kColonWindow;
+    const void* colon = std::memchr(s + at + 1, ':', window);
+    if (!colon) break;
+    const size_t next = static_cast<size_t>(static_cast<const unsigned char*>(colon) - s) + 2;
+    if (next > length) break;
+    at = next;
   }
-  return blocks;
+  *bytes = written;
+  return at;
 }
 
 }  // namespace hex_detail
 
 bool HexKernelAvailable(HexKernel kernel) {
   if (kernel != HexKernel::kSsse3) return true;
-  static const bool available = hex_detail::Ssse3BlockDecoder() != nullptr && hex_detail::CpuHasSsse3();
+  static const bool available = hex_detail::Ssse3RunDecoder() != nullptr && hex_detail::CpuHasSsse3();
   return available;
 }
 
 HexLogReader::HexLogReader(uint8_t* image, size_t capacity, HexKernel kernel)
-    : image_(image), capacity_(capacity), blocks_(ChooseBlocks(kernel)) {}
+    : image_(image), capacity_(capacity), runs_(ChooseRuns(kernel)) {}
 
 inline void HexLogReader::Step(unsigned char c) {
   switch (state_) {
@@ -108,7 +125,7 @@ inline void HexLogReader::Step(unsigned char c) {
 }
 
 void HexLogReader::Feed(const char* text, size_t length) {
-  if (!blocks_) {
+  if (!runs_) {
     for (size_t i = 0; i < length; ++i) Step(static_cast<unsigned char>(text[i]));
     return;
   }
@@ -126,15 +143,11 @@ void HexLogReader::Feed(const char* text, size_t length) {
     if (state_ == State::kGroupStart) {
       // Whole blocks only while they fit both the text at hand and the image:
       // the state machine alone handles the edges.
-      size_t blocks = (length - i) / kBlockChars;
-      const size_t room = decoded_ < capacity_ ? (capacity_ - decoded_) / kBlockBytes : 0;
-      if (blocks > room) blocks = room;
-      if (blocks > 0) {
-        const size_t done = blocks_(text + i, blocks, image_ + decoded_);
-        i += done * kBlockChars;
-        decoded_ += done * kBlockBytes;
-        if (i >= length) return;
-      }
+      const size_t room = decoded_ < capacity_ ? capacity_ - decoded_ : 0;
+      size_t bytes = 0;
+      i += runs_(text + i, length - i, image_ + decoded_, room, &bytes);
+      decoded_ += bytes;
+      if (i >= length) return;
     }
     Step(static_cast<unsigned char>(text[i]));
     ++i;

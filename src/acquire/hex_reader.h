@@ -13,7 +13,8 @@ namespace tv {
 
 // Inner loops of the reader, all giving the same bytes. The byte-at-a-time
 // state machine is the reference; the others take 16 groups at a time where
-// a run holds that many and skip to the next colon with one search.
+// a run holds that many, pass from one line's run to the next within one
+// call, and skip to a far colon with one search.
 enum class HexKernel : uint8_t {
   kStateMachine,
   kTable,  // portable: a digit table per character
@@ -34,9 +35,15 @@ class HexLogReader {
   // Bytes decoded so far, including any that did not fit.
   size_t BytesDecoded() const { return decoded_; }
 
-  // Decodes 16 groups from 48 characters at the start of a group into out,
-  // or returns false, writing nothing, when one of them ends the run.
-  using BlockDecoder = size_t (*)(const char* text, size_t blocks, uint8_t* out);
+  // From a group start, decodes as the state machine would for as long as
+  // it meets only whole runs of 16 groups and, between them, a run end whose
+  // next colon lies within kColonWindow characters (the end, the text up to
+  // the colon, the one character skipped after it). Stops at a group start
+  // before anything it cannot finish within `length` characters or `room`
+  // image bytes; returns the characters consumed, *bytes the bytes written.
+  using RunDecoder = size_t (*)(const char* text, size_t length, uint8_t* out, size_t room,
+                                size_t* bytes);
+  static constexpr size_t kColonWindow = 32;
 
  private:
   enum class State : uint8_t { kScan, kAfterColon, kGroupStart, kLowDigit, kSeparator };
@@ -48,7 +55,7 @@ class HexLogReader {
   size_t decoded_ = 0;
   State state_ = State::kScan;
   uint8_t high_ = 0;
-  BlockDecoder blocks_;  // null: the state machine alone
+  RunDecoder runs_;  // null: the state machine alone
 };
 
 // Image buffer size for a file of `fileSize` characters: every byte but the
@@ -60,12 +67,12 @@ size_t HexImageCapacity(uint64_t fileSize);
 size_t DecodeHexLog(const char* text, size_t length, uint8_t* image, size_t capacity);
 
 namespace hex_detail {
-// Block decoders: each decodes up to `blocks` runs of 16 groups (48
-// characters each) and returns how many it decoded before one held a group
-// starting with "(" or a line feed; nothing of that block is written.
-size_t DecodeBlocksTable(const char* text, size_t blocks, uint8_t* out);
+// Run decoders as HexLogReader::RunDecoder says; a block of 16 groups (48
+// characters) holding a group that starts with "(" or a line feed is not
+// written.
+size_t DecodeRunsTable(const char* text, size_t length, uint8_t* out, size_t room, size_t* bytes);
 // Null when the build has no SSSE3 kernel.
-HexLogReader::BlockDecoder Ssse3BlockDecoder();
+HexLogReader::RunDecoder Ssse3RunDecoder();
 bool CpuHasSsse3();
 }  // namespace hex_detail
 

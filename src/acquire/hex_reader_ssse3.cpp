@@ -51,27 +51,60 @@ TV_SSSE3 inline __m128i DigitValues(__m128i c) {
                       _mm_and_si128(isLetter, _mm_add_epi8(a, _mm_set1_epi8(10))));
 }
 
-TV_SSSE3 size_t DecodeBlocksSsse3(const char* text, size_t blocks, uint8_t* out) {
+TV_SSSE3 size_t DecodeRunsSsse3(const char* text, size_t length, uint8_t* out, size_t room,
+                                size_t* bytes) {
+  static_assert(HexLogReader::kColonWindow == 32, "the colon search is two 16-byte loads");
   const __m128i open = _mm_set1_epi8('(');
   const __m128i lineFeed = _mm_set1_epi8('\n');
-  for (size_t b = 0; b < blocks; ++b, text += 48, out += 16) {
-    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 32));
+  const __m128i colon = _mm_set1_epi8(':');
+  size_t at = 0;
+  size_t written = 0;
+  // Where the colon stood after the last run end: lines of a log are alike,
+  // and a confirmed guess lets the next line's loads start before the search
+  // has finished (a data dependency would hold them up).
+  unsigned guess = 0;
+  while (length - at >= 48 && room - written >= 16) {
+    const char* block = text + at;
+    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16));
+    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 32));
     const __m128i high = Gather(p0, p1, p2, kHigh);
     const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(high, open), _mm_cmpeq_epi8(high, lineFeed));
-    if (_mm_movemask_epi8(ends) != 0) return b;
+    if (_mm_movemask_epi8(ends) != 0) break;
     const __m128i low = Gather(p0, p1, p2, kLow);
     // Values are at most 15, so the 16-bit shift never carries across lanes.
-    const __m128i bytes = _mm_or_si128(_mm_slli_epi16(DigitValues(high), 4), DigitValues(low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const __m128i value = _mm_or_si128(_mm_slli_epi16(DigitValues(high), 4), DigitValues(low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), value);
+    written += 16;
+    at += 48;
+    if (at == length || (text[at] != '(' && text[at] != '\n')) continue;
+    // A run end: the next run starts two characters after the next colon.
+    // Near the end of the text the caller's search takes over.
+    if (length - at - 1 < 32) break;
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 17));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w0, colon))) |
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w1, colon))) << 16;
+    if (found == 0) break;
+    // The first colon is at `guess` when no earlier one is set. Two branches
+    // on purpose: a select would make `next` wait for the search again.
+    size_t next;
+    if (__builtin_expect((found & ((2u << guess) - 1)) == (1u << guess), 1)) {
+      next = at + 3 + guess;
+    } else {
+      guess = static_cast<unsigned>(__builtin_ctz(found));
+      next = at + 3 + guess;
+    }
+    if (next > length) break;
+    at = next;
   }
-  return blocks;
+  *bytes = written;
+  return at;
 }
 
 }  // namespace
 
-HexLogReader::BlockDecoder Ssse3BlockDecoder() { return &DecodeBlocksSsse3; }
+HexLogReader::RunDecoder Ssse3RunDecoder() { return &DecodeRunsSsse3; }
 
 bool CpuHasSsse3() {
   __builtin_cpu_init();
@@ -83,7 +116,7 @@ bool CpuHasSsse3() {
 #else
 
 namespace tv::hex_detail {
-HexLogReader::BlockDecoder Ssse3BlockDecoder() { return nullptr; }
+HexLogReader::RunDecoder Ssse3RunDecoder() { return nullptr; }
 bool CpuHasSsse3() { return false; }
 }  // namespace tv::hex_detail
 
