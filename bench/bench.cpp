@@ -290,6 +290,9 @@ void TrimAfterPayloads(benchmark::State& state, const std::vector<uint16_t>& siz
   }
 }
 
+// The stores keep a sample's raw 32-bit value.
+constexpr size_t kStoredSampleBytes = sizeof(uint32_t);
+
 void RegisterStageFloors(const Log& log) {
   const StageSizes sizes = MeasureStages(log);
   if (sizes.imageBytes == 0) return;
@@ -299,7 +302,7 @@ void RegisterStageFloors(const Log& log) {
   } stages[] = {
       {"image", sizes.imageBytes},
       {"entries", sizes.records * sizeof(LogRecordEntry)},
-      {"stores", sizes.samples * sizeof(SampleRecord)},
+      {"stores", sizes.samples * kStoredSampleBytes},
   };
   for (const auto& s : stages) {
     for (bool huge : {false, true}) {
@@ -321,7 +324,7 @@ void RegisterStageFloors(const Log& log) {
   size_t chunks = 0;
   for (uint16_t n : sizes.payloadSizes) chunks += std::max<size_t>(32, (size_t{n} + 8 + 15) & ~size_t{15});
   const size_t huge = sizes.imageBytes + sizes.records * sizeof(LogRecordEntry);
-  const size_t small = chunks + sizes.samples * sizeof(SampleRecord);
+  const size_t small = chunks + sizes.samples * kStoredSampleBytes;
   benchmark::RegisterBenchmark(("fault_warm/" + log.label).c_str(), FaultInBoth, huge, small)
       ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark(("fault_fresh/" + log.label).c_str(), RunTimed,

@@ -21,7 +21,7 @@ ROWS = [
 STAGES = [
     ("image", "image bytes written by the reader"),
     ("entries", "record array of the device library"),
-    ("stores", "sample records the stores keep"),
+    ("stores", "sample values the stores keep"),
 ]
 
 
