@@ -100,27 +100,39 @@ void WriteLogHeader(uint8_t* out, uint32_t bodyLength, uint32_t crc) {
   StoreU32(out + 12, crc);
 }
 
-RecordWalk WalkLogRecords(const uint8_t* body, size_t length) {
-  RecordWalk walk;
-  size_t pos = 0;
-  while (pos < length) {
+namespace {
+
+// Continues `walk` over the records that start before `until`; the checks
+// look at the whole body of `length` bytes.
+void WalkRecordsBefore(const uint8_t* body, size_t length, size_t until, RecordWalk* walk) {
+  size_t pos = walk->end;
+  size_t records = walk->records;
+  while (pos < until) {
     if (length - pos < kRecordHeaderSize) {
-      walk.fault = kRecordOverrun;
+      walk->fault = kRecordOverrun;
       break;
     }
     const uint8_t type = body[pos];
     const uint16_t n = LoadU16(body + pos + 1);
     if (n > length - pos - kRecordHeaderSize || n < kMinimum.of[type]) {
-      walk.fault = n > length - pos - kRecordHeaderSize ? kRecordOverrun : kShortRecord;
-      walk.type = type;
-      walk.payloadLength = n;
-      walk.headerWhole = true;
+      walk->fault = n > length - pos - kRecordHeaderSize ? kRecordOverrun : kShortRecord;
+      walk->type = type;
+      walk->payloadLength = n;
+      walk->headerWhole = true;
       break;
     }
     pos += kRecordHeaderSize + n;
-    ++walk.records;
+    ++records;
   }
-  walk.end = pos;
+  walk->end = pos;
+  walk->records = records;
+}
+
+}  // namespace
+
+RecordWalk WalkLogRecords(const uint8_t* body, size_t length) {
+  RecordWalk walk;
+  WalkRecordsBefore(body, length, length, &walk);
   return walk;
 }
 
@@ -151,8 +163,19 @@ int32_t CheckLogImage(const void* image, size_t available, LogImageView* view) {
   if (length > available - kLogHeaderSize) return kImageExtent;
   const uint8_t* body = p + kLogHeaderSize;
   const uint32_t crc = LoadU32(p + 12);
-  if (Crc32(body, length) != crc) return kBadImageCrc;
-  const RecordWalk walk = WalkLogRecords(body, length);
+  // One pass over the body: the walk follows the CRC a window at a time and
+  // reads what the CRC has just brought into the cache. A bad CRC still
+  // outranks a faulty record, so the CRC always runs to the end.
+  constexpr size_t kWindow = 64 * 1024;
+  uint32_t running = 0;
+  RecordWalk walk;
+  for (size_t done = 0; done < length;) {
+    const size_t n = length - done < kWindow ? length - done : kWindow;
+    running = Crc32(body + done, n, running);
+    done += n;
+    if (walk.fault == kOk) WalkRecordsBefore(body, length, done, &walk);
+  }
+  if (running != crc) return kBadImageCrc;
   if (walk.fault != kOk) return walk.fault;
   view->body = body;
   view->bodyLength = length;

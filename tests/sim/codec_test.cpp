@@ -175,6 +175,41 @@ void FixCrc(std::vector<uint8_t>& image) {
   StoreU32(&image[12], Crc32(&image[16], image.size() - 16));
 }
 
+// The CRC and the walk share one pass over the body, a window at a time: a
+// faulty record far into a long body is still found, and a bad CRC still
+// outranks it wherever either lies.
+TEST(LogImage, FaultsFarIntoALongBodyKeepTheirOrder) {
+  std::vector<Record> records;
+  for (uint32_t i = 0; i < 30000; ++i) records.push_back({kRecordSample, Bytes(8 + i % 3, static_cast<uint8_t>(i))});
+  const std::vector<uint8_t> good = EncodeLogImage(records);
+  ASSERT_GT(good.size(), size_t{3} * 65536);
+  LogImageView view;
+  ASSERT_EQ(CheckLogImage(good.data(), good.size(), &view), kOk);
+  EXPECT_EQ(view.recordCount, records.size());
+
+  // The first record header at or after `at`.
+  auto headerFrom = [&](size_t at) {
+    size_t pos = 16;
+    while (pos < at) pos += 3 + LoadU16(&good[pos + 1]);
+    return pos;
+  };
+  for (size_t at : {size_t{65536 - 5}, size_t{65536}, size_t{2 * 65536 + 7}, good.size() - 40}) {
+    const size_t header = headerFrom(at);
+    ASSERT_LT(header + 3, good.size()) << at;
+    // A sample announcing 7 bytes, one below its minimum.
+    std::vector<uint8_t> shortRecord = good;
+    StoreU16(&shortRecord[header + 1], 7);
+    const std::vector<uint8_t> staleCrc = shortRecord;
+    FixCrc(shortRecord);
+    EXPECT_EQ(CheckLogImage(shortRecord.data(), shortRecord.size(), &view), kShortRecord) << at;
+    EXPECT_EQ(CheckLogImage(staleCrc.data(), staleCrc.size(), &view), kBadImageCrc) << at;
+    std::vector<uint8_t> badTail = good;
+    badTail.back() ^= 1;
+    StoreU16(&badTail[header + 1], 7);
+    EXPECT_EQ(CheckLogImage(badTail.data(), badTail.size(), &view), kBadImageCrc) << at;
+  }
+}
+
 TEST(LogImage, RejectionsDeliverNothing) {
   const std::vector<uint8_t> good =
       EncodeLogImage({{kRecordVehicleConnected, Bytes(4, 0)}, {kRecordSample, Bytes(8, 1)}});
