@@ -3,6 +3,7 @@
 // of a run either), for every chunking.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -31,7 +32,11 @@ Result Decode(HexKernel kernel, const std::string& text, size_t capacity,
     size_t piece = pieces.empty() ? text.size() : pieces[n % pieces.size()];
     if (piece == 0) piece = 1;
     if (piece > text.size() - at) piece = text.size() - at;
-    reader.Feed(text.data() + at, piece);
+    // Each piece in a block of its own size, so that AddressSanitizer sees
+    // a kernel that reads past the piece it was given.
+    const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                  text.begin() + static_cast<std::ptrdiff_t>(at + piece));
+    reader.Feed(block.data(), piece);
     at += piece;
   }
   r.decoded = reader.BytesDecoded();
