@@ -8,9 +8,26 @@
 #   tvsdk_flags       all of the above, and on Windows programs that carry
 #                     their runtime (no libwinpthread-1.dll at run time)
 add_library(tvsdk_exactness INTERFACE)
-target_compile_options(tvsdk_exactness INTERFACE -ffp-contract=off)
+set(tvsdk_exactness_options -ffp-contract=off)
 if(WIN32)
-  target_compile_options(tvsdk_exactness INTERFACE -msse2 -mfpmath=sse)
+  list(APPEND tvsdk_exactness_options -msse2 -mfpmath=sse)
+endif()
+target_compile_options(tvsdk_exactness INTERFACE ${tvsdk_exactness_options})
+# With link-time optimisation the code is generated at the link: it gets the
+# same options.
+target_link_options(tvsdk_exactness INTERFACE ${tvsdk_exactness_options})
+
+# Optimised GCC builds are linked with link-time optimisation: every record
+# and every read crosses from the stores into the catalogue and the unit
+# tables, which are translation units of their own.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT tvsdk_ipo OUTPUT tvsdk_ipo_reason LANGUAGES C CXX)
+  if(tvsdk_ipo)
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+  else()
+    message(STATUS "No link-time optimisation: ${tvsdk_ipo_reason}")
+  endif()
 endif()
 
 add_library(tvsdk_warnings INTERFACE)

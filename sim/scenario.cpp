@@ -55,16 +55,18 @@ ConfigBlock InitialConfig() {
   return c;
 }
 
+// Sized up front: appending to an empty vector drew a false overflow warning
+// from GCC 12 in optimised builds.
 std::vector<uint8_t> U32Payload(uint32_t a) {
-  std::vector<uint8_t> p;
-  AppendU32(p, a);
+  std::vector<uint8_t> p(4);
+  StoreU32(p.data(), a);
   return p;
 }
 
 std::vector<uint8_t> U32Payload(uint32_t a, uint32_t b) {
-  std::vector<uint8_t> p;
-  AppendU32(p, a);
-  AppendU32(p, b);
+  std::vector<uint8_t> p(8);
+  StoreU32(p.data(), a);
+  StoreU32(p.data() + 4, b);
   return p;
 }
 
