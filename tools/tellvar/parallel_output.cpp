@@ -12,8 +12,9 @@ namespace {
 // Enough that a chunk is worth handing over, few enough that the chunks in
 // flight hold a few MB of text at most.
 constexpr size_t kChunkSamples = 8192;
-// Reading and the pipe are the limits beyond two or three formatters.
-constexpr unsigned kMostWorkers = 3;
+// With the SDK's reads as fast as they are, formatting is the limit up to
+// about five formatters; beyond them the pipe and the memory traffic are.
+constexpr unsigned kMostWorkers = 5;
 
 // Tests set these to cross chunk boundaries inside short channels and to
 // compare worker counts (0: the reading thread formats and writes itself).
