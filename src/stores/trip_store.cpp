@@ -328,7 +328,6 @@ void TripStore::CloseCurrentTrip() {
     SampleChannel& samples = closed.channels[c];
     samples.code = open.code;
     if (open.raws.empty()) continue;
-    samples.raws.reserve(open.raws.size());
     samples.raws.assign(open.raws.begin(), open.raws.end());
     samples.timed = static_cast<uint32_t>(open.raws.size());
     samples.step =
