@@ -190,6 +190,19 @@ void SampleOutput::Format(Chunk* chunk) const {
   out->Append(chunk->text.data() + text, chunk->text.size() - text);
 }
 
+template <class Step>
+void SampleOutput::Unlocked(std::unique_lock<std::mutex>& lock, Step step) {
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    step();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  if (failure != nullptr && failure_ == nullptr) failure_ = failure;
+}
+
 void SampleOutput::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -197,15 +210,9 @@ void SampleOutput::Work() {
     if (stopping_) return;
     Chunk* chunk = chunks_[taken_++ % chunks_.size()].get();
     const bool skip = failure_ != nullptr;
-    lock.unlock();
-    try {
+    Unlocked(lock, [&] {
       if (!skip) Format(chunk);
-    } catch (...) {
-      lock.lock();
-      if (failure_ == nullptr) failure_ = std::current_exception();
-      lock.unlock();
-    }
-    lock.lock();
+    });
     chunk->ready = true;
     WriteReady(lock);
   }
@@ -218,15 +225,9 @@ void SampleOutput::WriteReady(std::unique_lock<std::mutex>& lock) {
     writing_ = true;
     // After a failure the rest is dropped: nothing may follow a gap.
     const bool drop = failure_ != nullptr || stopping_;
-    lock.unlock();
-    try {
+    Unlocked(lock, [&] {
       if (!drop) out_->Append(chunk->formatted.data(), chunk->formatted.size());
-    } catch (...) {
-      lock.lock();
-      if (failure_ == nullptr) failure_ = std::current_exception();
-      lock.unlock();
-    }
-    lock.lock();
+    });
     chunk->ready = false;
     ++written_;
     writing_ = false;

@@ -84,6 +84,10 @@ class SampleOutput {
   void Format(Chunk* chunk) const;
   void Work();
   void WriteReady(std::unique_lock<std::mutex>& lock);
+  // Runs `step` with `lock` released; its exception, the first one only, is
+  // kept for the reading thread.
+  template <class Step>
+  void Unlocked(std::unique_lock<std::mutex>& lock, Step step);
   void ThrowIfFailed();
 
   OutputBuffer* out_;
