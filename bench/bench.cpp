@@ -39,6 +39,7 @@ std::string g_python;
 std::string g_timer;      // the import timer against the .so
 std::string g_winTimer;   // the same host against the DLL, run under Wine
 std::string g_faultTimer; // first touch of fresh memory in a process of its own
+std::string g_floorTimer; // the interface's memory work of one import, likewise
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -201,6 +202,23 @@ struct StageSizes {
   size_t samples = 0;                  // sample records the stores keep
 };
 
+std::string ImagePath(const Log& log) { return g_data + "/log-" + log.label + ".image"; }
+
+// The decoded bytes beside the log, for the interface floor's process, which
+// must not decode them itself.
+void WriteImage(const Log& log, const uint8_t* image, size_t bytes) {
+  const std::string path = ImagePath(log);
+  const std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) return;
+  const bool written = std::fwrite(image, 1, bytes, f) == bytes;
+  if (std::fclose(f) == 0 && written) {
+    std::rename(temporary.c_str(), path.c_str());
+  } else {
+    std::remove(temporary.c_str());
+  }
+}
+
 StageSizes MeasureStages(const Log& log) {
   StageSizes sizes;
   uint8_t* image = nullptr;
@@ -213,6 +231,7 @@ StageSizes MeasureStages(const Log& log) {
   std::memcpy(&body, image + 8, sizeof body);
   if (body > capacity - 16) body = 0;
   sizes.imageBytes = 16 + static_cast<size_t>(body);
+  if (!g_floorTimer.empty()) WriteImage(log, image, sizes.imageBytes);
   const uint8_t* p = image + 16;
   for (size_t pos = 0; pos + 3 <= body;) {
     const uint8_t type = p[pos];
@@ -315,6 +334,13 @@ void RegisterStageFloors(const Log& log) {
       ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark(("payload_trim/" + log.label).c_str(), TrimAfterPayloads, sizes.payloadSizes)
       ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseRealTime();
+  if (!g_floorTimer.empty() && Exists(ImagePath(log))) {
+    // Beside import_so: the same kind of process, doing only what no import
+    // can leave out.
+    benchmark::RegisterBenchmark(("interface_floor/" + log.label).c_str(), RunTimed,
+                                 "'" + g_floorTimer + "' '" + log.hex + "' '" + ImagePath(log) + "'")
+        ->Iterations(Iterations(log.label))->Unit(benchmark::kMillisecond)->UseManualTime();
+  }
   if (g_faultTimer.empty()) return;
   // Every fresh byte one import holds: the image and the record array on
   // huge pages; the payloads' heap chunks (glibc's size for each block) and
@@ -349,6 +375,7 @@ int main(int argc, char** argv) {
   if (const char* python = std::getenv("TV_BENCH_PYTHON")) g_python = python;
   if (const char* timer = std::getenv("TV_BENCH_TIMER")) g_timer = timer;
   if (const char* timer = std::getenv("TV_BENCH_FAULT_TIMER")) g_faultTimer = timer;
+  if (const char* timer = std::getenv("TV_BENCH_FLOOR_TIMER")) g_floorTimer = timer;
   if (const char* timer = std::getenv("TV_BENCH_WINE_TIMER")) g_winTimer = timer;
   const bool xxd = std::system("command -v xxd >/dev/null 2>&1") == 0;
 

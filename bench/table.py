@@ -12,6 +12,7 @@ ROWS = [
     ("image_decode", "image decode (records, payloads freed)"),
     ("import", "ImportLogs (file to stores)"),
     ("import_so", "ImportLogs, .so by a plain host, 1/process"),
+    ("interface_floor", "the interface's memory work alone, 1/process"),
     ("import_dll", "ImportLogs, DLL under Wine, 1/process"),
     ("read_records", "every record through the exports"),
     ("tool_json", "tellvar report --format json"),

@@ -1,0 +1,137 @@
+// What one import must do with memory whatever the code doing it, in a
+// process of its own as a one-import host runs it, with none of the work
+// that turns text into records: the file read in 1 MiB chunks (the floor's
+// read) while its image bytes are copied into a fresh heap block advised
+// for huge pages; a record array of the same kind and one heap block per
+// payload, each filled from the image; the image released; then record by
+// record a sample's raw value appended to a growing array and the payload
+// freed; the array released and the heap trimmed. Prints the seconds.
+//
+//   tv_interface_floor LOG IMAGE
+//
+// IMAGE holds the decoded bytes of LOG (bench/run writes it beside the log);
+// it is read before the timing starts.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "device/TellvarDevice.h"
+
+namespace {
+
+void AdviseHuge(void* block, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// One block of the file's size: a growing one would leave glibc's mmap
+// threshold raised by its freed predecessors, and the timed part would then
+// meet another allocator than a fresh host's.
+bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  bool read = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = read ? std::ftell(f) : -1;
+  read = size >= 16 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (read) {
+    bytes->resize(static_cast<size_t>(size));
+    read = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
+  }
+  std::fclose(f);
+  return read;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s LOG IMAGE\n", argv[0]);
+    return 2;
+  }
+  std::vector<uint8_t> decoded;
+  if (!ReadWhole(argv[2], &decoded)) {
+    std::fprintf(stderr, "cannot read the image %s\n", argv[2]);
+    return 1;
+  }
+  const size_t imageBytes = decoded.size();
+  // Counted before the timing: a decoder need not count first, it may size
+  // the array by the most records the body can hold and touch only those
+  // it fills.
+  uint32_t body = 0;
+  std::memcpy(&body, decoded.data() + 8, sizeof body);
+  const size_t extent = 16 + static_cast<size_t>(body) < imageBytes ? 16 + static_cast<size_t>(body) : imageBytes;
+  size_t records = 0;
+  for (size_t at = 16; at + 3 <= extent; at += 3 + (decoded[at + 1] | decoded[at + 2] << 8)) ++records;
+
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ::open(argv[1], O_RDONLY);
+  const off_t fileBytes = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_END);
+  if (fileBytes <= 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  auto* image = static_cast<uint8_t*>(std::calloc(imageBytes, 1));
+  if (!image) return 1;
+  AdviseHuge(image, imageBytes);
+  std::vector<char> chunk(1 << 20);
+  uint64_t read = 0;
+  size_t written = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got <= 0) break;
+    read += static_cast<uint64_t>(got);
+    // The image grows with the text read, as a decoder writes it.
+    const size_t upto = static_cast<size_t>(static_cast<double>(read) / static_cast<double>(fileBytes) *
+                                            static_cast<double>(imageBytes));
+    const size_t end = upto < imageBytes ? upto : imageBytes;
+    std::memcpy(image + written, decoded.data() + written, end - written);
+    written = end;
+  }
+  ::close(fd);
+  std::memcpy(image + written, decoded.data() + written, imageBytes - written);
+
+  auto* entries = static_cast<LogRecordEntry*>(std::malloc(records * sizeof(LogRecordEntry) + 1));
+  if (!entries) return 1;
+  AdviseHuge(entries, records * sizeof(LogRecordEntry));
+  size_t i = 0;
+  for (size_t at = 16; at + 3 <= extent && i < records; ++i) {
+    const uint8_t type = image[at];
+    const size_t n = image[at + 1] | image[at + 2] << 8;
+    void* payload = nullptr;
+    if (n > 0 && at + 3 + n <= extent && !TellvarIsSpeedEvent(type)) {
+      payload = std::malloc(n);
+      if (!payload) return 1;
+      std::memcpy(payload, image + at + 3, n);
+    }
+    entries[i].type = type;
+    entries[i].payload = payload;
+    at += 3 + n;
+  }
+  std::free(image);
+
+  std::vector<uint32_t> kept;
+  for (size_t k = 0; k < i; ++k) {
+    if (entries[k].type == kRecordSample && entries[k].payload) {
+      uint32_t raw = 0;
+      std::memcpy(&raw, static_cast<const uint8_t*>(entries[k].payload) + 4, sizeof raw);
+      kept.push_back(raw);
+    }
+    std::free(entries[k].payload);
+  }
+  std::free(entries);
+  malloc_trim(0);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  if (kept.empty() && i > 0 && records == 0) return 1;
+  std::printf("%.6f\n", seconds.count());
+  return 0;
+}
