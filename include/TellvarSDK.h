@@ -38,9 +38,9 @@
  *    it, at trip index GetNumTripRecs().
  *  - The library is not thread-safe: call one export at a time.
  *  - ImportLogs and DownloadLogBuffer of a large log run a second thread
- *    inside the call (reading the file ahead, freeing the device library's
- *    blocks); it has ended when the call returns, and where no thread can
- *    be started the call does the same work alone.
+ *    inside the call (freeing the device library's blocks); it has ended
+ *    when the call returns, and where no thread can be started the call
+ *    does the same work alone.
  */
 #ifndef TELLVARSDK_H
 #define TELLVARSDK_H

@@ -10,7 +10,6 @@
 #include "TellvarSDK.h"
 #include "acquire/dispatch.h"
 #include "acquire/hex_reader.h"
-#include "acquire/read_ahead.h"
 #include "device/device.h"
 #include "frame/guard.h"
 #include "platform/platform.h"
@@ -18,12 +17,13 @@
 namespace tv {
 namespace {
 
-// Large reads: a log file of a few megabytes takes a handful of system calls.
+// Large reads: a log file of a few megabytes takes a handful of system calls,
+// and a chunk still fits the cache the decoder reads it from. The caller's
+// thread reads: a reading thread ahead of the decoder gained a few ms in a
+// process that had threads already and cost more in one that had none (its
+// first thread puts the allocator on its locked paths for the decode's
+// millions of payload blocks).
 constexpr size_t kReadChunk = 256 * 1024;
-// Read ahead, each hand-over between the threads costs a wake-up, so the
-// chunks are larger; and a file must be large enough to be worth a thread.
-constexpr size_t kReadAheadChunk = size_t{2} << 20;
-constexpr uint64_t kReadAheadFrom = uint64_t{8} << 20;
 
 class OpenFile {
  public:
@@ -97,18 +97,14 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
   platform::AdviseHugePages(buffer, bytes);
   const size_t usable = platform::HeapBlockSize(buffer);
   if (usable > bytes) std::memset(buffer + bytes, 0, usable - bytes);
-  // A second thread reads while this one decodes, where the file is large
-  // enough for the two to overlap.
-  const bool ahead = size >= kReadAheadFrom;
-  ReadAhead chunks(file.get(), ahead ? kReadAheadChunk : kReadChunk, ahead);
-  if (!chunks.ok()) {
+  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kReadChunk]);
+  if (!chunk) {
     std::free(buffer);
     return false;
   }
   HexLogReader reader(buffer, bytes);
   for (;;) {
-    const char* text = nullptr;
-    const int64_t got = chunks.Next(&text);
+    const int64_t got = files.read(file.get(), chunk.get(), kReadChunk);
     if (got == 0) break;
     if (got < 0) {
       // A file that cannot be read to its end gives no image at all: half a
@@ -116,7 +112,7 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
       std::free(buffer);
       return false;
     }
-    reader.Feed(text, static_cast<size_t>(got));
+    reader.Feed(chunk.get(), static_cast<size_t>(got));
   }
   *image = buffer;
   *capacity = bytes;

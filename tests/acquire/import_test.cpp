@@ -178,7 +178,7 @@ TEST(Import, ReadsTheFileInLargeBlocks) {
   EXPECT_EQ(FakeFile::closes, 1);
 }
 
-TEST(Import, ImageOfAFileReadAheadIsTheOneShotDecode) {
+TEST(Import, ImageOfAFileReadInChunksIsTheOneShotDecode) {
   // Runs of every length, so that chunk edges fall everywhere in a line.
   std::string text;
   for (uint32_t line = 0; text.size() < 9 * 1024 * 1024; ++line) {
