@@ -1,10 +1,15 @@
 #include "parallel_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tellvar {
 namespace {
@@ -13,8 +18,8 @@ namespace {
 // flight hold a few MB of text at most.
 constexpr size_t kChunkSamples = 8192;
 // With the SDK's reads as fast as they are, formatting is the limit up to
-// about five formatters; beyond them the pipe and the memory traffic are.
-constexpr unsigned kMostWorkers = 5;
+// about seven formatters; beyond them the pipe and the memory traffic are.
+constexpr unsigned kMostWorkers = 7;
 
 // Tests set these to cross chunk boundaries inside short channels and to
 // compare worker counts (0: the reading thread formats and writes itself).
@@ -24,6 +29,34 @@ size_t Setting(const char* name, size_t otherwise) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   return *end == '\0' && value >= 0 ? static_cast<size_t>(value) : otherwise;
+}
+
+// The reading thread gathers a few samples where they stay in its cache and
+// copies them into the chunk past its cache: a formatter on another core read
+// the chunk's lines last, and plain stores into them waited for each line to
+// come back (a third of the reading thread's time).
+constexpr int32_t kGathered = 64;
+
+void CopyPastCache(Sample* to, const Sample* from, size_t count) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Sample) == 16, "one sample, one 16-byte store");
+  if (reinterpret_cast<uintptr_t>(to) % 16 == 0) {
+    for (size_t i = 0; i < count; ++i) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    return;
+  }
+#endif
+  std::memcpy(to, from, count * sizeof *to);
+}
+
+// Those copies are ordered with nothing else: they must be complete before
+// the chunk is handed over.
+void FinishCopies() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 unsigned DefaultWorkers() {
@@ -73,18 +106,25 @@ void SampleOutput::AddChannel(const Log& log, int32_t trip, int32_t channel, int
   for (int32_t s = 0; s < count;) {
     const auto part = static_cast<int32_t>(
         std::min<size_t>(chunkSamples_ - chunk_->used, static_cast<size_t>(count - s)));
-    Sample* at = chunk_->samples.get() + chunk_->used;
-    // The one thread that calls the SDK: a tight loop of its export.
-    for (int32_t i = 0; i < part; ++i, ++s) {
-      SampleRecord record{};
-      if (log.records == nullptr && GetSampleRecord(trip, channel, s, &record)) {
-        at[i] = {record.code, record.timeOffset, record.value};
-      } else {
-        // Another source, or a refusal, which this reports.
-        at[i] = ReadSample(log, trip, channel, s);
+    Sample* to = chunk_->samples.get() + chunk_->used;
+    alignas(16) Sample gathered[kGathered];
+    for (int32_t done = 0; done < part;) {
+      const int32_t n = std::min(kGathered, part - done);
+      // The one thread that calls the SDK: a tight loop of its export.
+      for (int32_t i = 0; i < n; ++i, ++s) {
+        SampleRecord record{};
+        if (log.records == nullptr && GetSampleRecord(trip, channel, s, &record)) {
+          gathered[i] = {record.code, record.timeOffset, record.value};
+        } else {
+          // Another source, or a refusal, which this reports.
+          gathered[i] = ReadSample(log, trip, channel, s);
+        }
+        if (gathered[i].code == kFuelStatusCode) AddStatus(gathered[i].value);
       }
-      if (at[i].code == kFuelStatusCode) AddStatus(at[i].value);
+      CopyPastCache(to + done, gathered, static_cast<size_t>(n));
+      done += n;
     }
+    FinishCopies();
     chunk_->used += static_cast<size_t>(part);
     if (chunk_->used == chunkSamples_) Split();
   }
