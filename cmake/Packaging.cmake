@@ -101,11 +101,17 @@ if(WIN32)
 else()
   set(tv_pc_install_prefix "\${CMAKE_INSTALL_PREFIX}")
 endif()
+# Each destination gets its own intermediate copy: installs to several
+# prefixes at once (cpack, a test beside another) would otherwise write one
+# file in the build tree together, and one could install the other's prefix.
 install(CODE "
   set(tv_pc_prefix \"${tv_pc_install_prefix}\")
-  configure_file(\"${tv_generated}/tellvarsdk.pc.in\" \"${tv_generated}/install/tellvarsdk.pc\" @ONLY)
+  string(MD5 tv_pc_tag \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(tv_pc_dir \"${tv_generated}/install/\${tv_pc_tag}\")
+  configure_file(\"${tv_generated}/tellvarsdk.pc.in\" \"\${tv_pc_dir}/tellvarsdk.pc\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/pkgconfig\" TYPE FILE
-       FILES \"${tv_generated}/install/tellvarsdk.pc\")
+       FILES \"\${tv_pc_dir}/tellvarsdk.pc\")
+  file(REMOVE_RECURSE \"\${tv_pc_dir}\")
 ")
 
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${TVSDK_DOC_DIR}")

@@ -3,8 +3,10 @@ native library's soname and links, run paths that hold wherever the tree
 is moved, and the installed tool reporting the bundled sample."""
 from __future__ import annotations
 
+import os
 import re
 import shutil
+import subprocess
 
 from conftest import BUILD, PREFIX, SAMPLE, SOURCE, VERSION, WIN32, run, run_program
 
@@ -105,3 +107,21 @@ if WIN32:
             dump = run(["i686-w64-mingw32-objdump", "-p", PREFIX / name]).stdout
             imported = {m.lower() for m in re.findall(r"DLL Name: (\S+)", dump)}
             assert imported <= allowed, f"{name} imports {imported - allowed}"
+
+
+def test_installs_to_several_prefixes_at_once_keep_their_own_pkg_config_prefix(scratch):
+    # cpack and the tests install the same build tree side by side. A few
+    # rounds of eight: a shared intermediate file shows within them.
+    for round in range(3):
+        prefixes = [scratch / f"round{round}-prefix{i}" for i in range(8)]
+        installs = [subprocess.Popen([os.environ["TVSDK_CMAKE"], "--install", str(BUILD), "--prefix", str(p)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                    for p in prefixes]
+        failures = [i.communicate(timeout=120)[1] for i in installs if i.wait(timeout=120) != 0]
+        assert failures == []
+        for p in prefixes:
+            pc = (p / "lib/pkgconfig/tellvarsdk.pc").read_text()
+            expected = "prefix=${pcfiledir}/../.." if WIN32 else f"prefix={p}"
+            assert pc.splitlines()[0] == expected
+    # The build tree keeps no per-install leftovers.
+    assert not any((BUILD / "generated/install").glob("*/tellvarsdk.pc"))
