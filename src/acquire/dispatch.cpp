@@ -13,12 +13,22 @@
 namespace tv {
 namespace {
 
+// The stores' receivers, called directly in the dispatch loop so that the
+// compiler can inline them into it; the table form serves tests.
+struct ToStores {
+  static void activity(const LogRecordEntry* e) { Activities().AddRecord(e); }
+  static void trip(const LogRecordEntry* e) { Trips().AddRecord(e); }
+  static void closeTripOnDisconnect(const LogRecordEntry* e) { Trips().CloseOnDisconnect(e); }
+  static void speedPoint(SpeedEventKind kind, const LogRecordEntry* e) { Trips().AddSpeedPoint(kind, e); }
+  static void diagnostic(const LogRecordEntry* e) { Diagnostics().AddRecord(e); }
+};
+
 const RecordReceivers kStoreReceivers = {
-    [](const LogRecordEntry* e) { Activities().AddRecord(e); },
-    [](const LogRecordEntry* e) { Trips().AddRecord(e); },
-    [](const LogRecordEntry* e) { Trips().CloseOnDisconnect(e); },
-    [](SpeedEventKind kind, const LogRecordEntry* e) { Trips().AddSpeedPoint(kind, e); },
-    [](const LogRecordEntry* e) { Diagnostics().AddRecord(e); },
+    &ToStores::activity,
+    &ToStores::trip,
+    &ToStores::closeTripOnDisconnect,
+    &ToStores::speedPoint,
+    &ToStores::diagnostic,
     [](const AccidentLogRecord* records, int32_t count) { Accidents().Merge(records, count); },
 };
 
@@ -48,11 +58,11 @@ ReleaseFunction SetReleaseForTesting(ReleaseFunction release) {
 
 namespace {
 
-// Entries [begin, end) of one stream; `pending` carries a speed event from
-// one range to the next.
-void DispatchRange(const LogRecordEntry* entries, int32_t begin, int32_t end,
-                   SpeedEventKind& pending) {
-  const RecordReceivers& to = Receivers();
+// Entries [begin, end) of one stream to `to` (ToStores or a table);
+// `pending` carries a speed event from one range to the next.
+template <class To>
+void DispatchRangeTo(const To& to, const LogRecordEntry* entries, int32_t begin, int32_t end,
+                     SpeedEventKind& pending) {
   for (int32_t i = begin; i < end; ++i) {
     const LogRecordEntry* entry = &entries[i];
     switch (entry->type) {
@@ -99,6 +109,15 @@ void DispatchRange(const LogRecordEntry* entries, int32_t begin, int32_t end,
       default:  // kRecordReserved and every unknown type
         break;
     }
+  }
+}
+
+void DispatchRange(const LogRecordEntry* entries, int32_t begin, int32_t end,
+                   SpeedEventKind& pending) {
+  if (g_receivers == &kStoreReceivers) {
+    DispatchRangeTo(ToStores{}, entries, begin, end, pending);
+  } else {
+    DispatchRangeTo(*g_receivers, entries, begin, end, pending);
   }
 }
 
