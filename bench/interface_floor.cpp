@@ -9,7 +9,7 @@
 //
 //   tv_interface_floor LOG IMAGE
 //
-// IMAGE holds the decoded bytes of LOG (bench/run writes it beside the log);
+// IMAGE holds the decoded bytes of LOG (tv_bench writes it beside the log);
 // it is read before the timing starts.
 #include <fcntl.h>
 #include <malloc.h>
@@ -131,7 +131,13 @@ int main(int argc, char** argv) {
   std::free(entries);
   malloc_trim(0);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  if (kept.empty() && i > 0 && records == 0) return 1;
+  // A figure for less than the whole log would mean nothing.
+  if (i != records) {
+    std::fprintf(stderr, "%s: the image ends inside a record\n", argv[2]);
+    return 1;
+  }
+  volatile uint32_t last = kept.empty() ? 0 : kept.back();  // the kept values are a result
+  (void)last;
   std::printf("%.6f\n", seconds.count());
   return 0;
 }

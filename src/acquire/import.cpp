@@ -20,9 +20,9 @@ namespace {
 // Large reads: a log file of a few megabytes takes a handful of system calls,
 // and a chunk still fits the cache the decoder reads it from. The caller's
 // thread reads: a reading thread ahead of the decoder gained a few ms in a
-// process that had threads already and cost more in one that had none (its
-// first thread puts the allocator on its locked paths for the decode's
-// millions of payload blocks).
+// warm process and cost more in a new one (the reads themselves were slower
+// there, and a first thread puts the allocator on its locked paths for the
+// decode's millions of payload blocks).
 constexpr size_t kReadChunk = 256 * 1024;
 
 class OpenFile {
