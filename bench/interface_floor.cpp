@@ -69,7 +69,11 @@ int main(int argc, char** argv) {
   // it fills.
   uint32_t body = 0;
   std::memcpy(&body, decoded.data() + 8, sizeof body);
-  const size_t extent = 16 + static_cast<size_t>(body) < imageBytes ? 16 + static_cast<size_t>(body) : imageBytes;
+  const size_t extent = 16 + static_cast<size_t>(body);
+  if (extent > imageBytes) {
+    std::fprintf(stderr, "%s: the image is shorter than its header says\n", argv[2]);
+    return 1;
+  }
   size_t records = 0;
   for (size_t at = 16; at + 3 <= extent; at += 3 + (decoded[at + 1] | decoded[at + 2] << 8)) ++records;
 
@@ -107,8 +111,9 @@ int main(int argc, char** argv) {
   for (size_t at = 16; at + 3 <= extent && i < records; ++i) {
     const uint8_t type = image[at];
     const size_t n = image[at + 1] | image[at + 2] << 8;
+    if (at + 3 + n > extent) break;
     void* payload = nullptr;
-    if (n > 0 && at + 3 + n <= extent && !TellvarIsSpeedEvent(type)) {
+    if (n > 0 && !TellvarIsSpeedEvent(type)) {
       payload = std::malloc(n);
       if (!payload) return 1;
       std::memcpy(payload, image + at + 3, n);
