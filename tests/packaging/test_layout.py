@@ -112,8 +112,8 @@ if WIN32:
 def test_installs_to_several_prefixes_at_once_keep_their_own_pkg_config_prefix(scratch):
     # cpack and the tests install the same build tree side by side. A few
     # rounds of eight: a shared intermediate file shows within them.
-    for round in range(3):
-        prefixes = [scratch / f"round{round}-prefix{i}" for i in range(8)]
+    for n in range(3):
+        prefixes = [scratch / f"round{n}-prefix{i}" for i in range(8)]
         installs = [subprocess.Popen([os.environ["TVSDK_CMAKE"], "--install", str(BUILD), "--prefix", str(p)],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
                     for p in prefixes]
