@@ -13,7 +13,6 @@
 // it is read before the timing starts.
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,15 +23,9 @@
 #include <vector>
 
 #include "device/TellvarDevice.h"
+#include "platform/platform.h"
 
 namespace {
-
-void AdviseHuge(void* block, size_t bytes) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // One block of the file's size: a growing one would leave glibc's mmap
 // threshold raised by its freed predecessors, and the timed part would then
@@ -86,7 +79,7 @@ int main(int argc, char** argv) {
   }
   auto* image = static_cast<uint8_t*>(std::calloc(imageBytes, 1));
   if (!image) return 1;
-  AdviseHuge(image, imageBytes);
+  tv::platform::AdviseHugePages(image, imageBytes);
   std::vector<char> chunk(1 << 20);
   uint64_t read = 0;
   size_t written = 0;
@@ -106,7 +99,7 @@ int main(int argc, char** argv) {
 
   auto* entries = static_cast<LogRecordEntry*>(std::malloc(records * sizeof(LogRecordEntry) + 1));
   if (!entries) return 1;
-  AdviseHuge(entries, records * sizeof(LogRecordEntry));
+  tv::platform::AdviseHugePages(entries, records * sizeof(LogRecordEntry));
   size_t i = 0;
   for (size_t at = 16; at + 3 <= extent && i < records; ++i) {
     const uint8_t type = image[at];
