@@ -40,8 +40,9 @@ struct MemoryFile {
   }
   static void Close(tv::platform::FileHandle*) { --open; }
 };
+// No reads by offset: the text is read in order, as a small file is.
 const tv::platform::FileOps kMemoryFile = {&MemoryFile::Open, &MemoryFile::Size,
-                                           &MemoryFile::Read, &MemoryFile::Close};
+                                           &MemoryFile::Read, &MemoryFile::Close, nullptr};
 
 void PutU32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));

@@ -38,9 +38,11 @@
  *    it, at trip index GetNumTripRecs().
  *  - The library is not thread-safe: call one export at a time.
  *  - ImportLogs and DownloadLogBuffer of a large log run a second thread
- *    inside the call (freeing the device library's blocks); it has ended
- *    when the call returns, and where no thread can be started the call
- *    does the same work alone.
+ *    inside the call (freeing the device library's blocks), and ImportLogs
+ *    reads a file of 16 MiB or more with up to eight threads (no more than
+ *    the processor has), each a stretch of its lines. Every thread has
+ *    ended when the call returns, and where none can be started the call
+ *    does the same work alone, with the same result.
  */
 #ifndef TELLVARSDK_H
 #define TELLVARSDK_H

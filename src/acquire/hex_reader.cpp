@@ -95,6 +95,14 @@ bool HexKernelAvailable(HexKernel kernel) {
 HexLogReader::HexLogReader(uint8_t* image, size_t capacity, HexKernel kernel)
     : image_(image), capacity_(capacity), runs_(ChooseRuns(kernel)) {}
 
+HexLogReader::HexLogReader(uint8_t* image, size_t capacity, const Resume& from, HexKernel kernel)
+    : image_(image),
+      capacity_(capacity),
+      decoded_(from.decoded),
+      state_(from.state),
+      high_(from.high),
+      runs_(ChooseRuns(kernel)) {}
+
 inline void HexLogReader::Step(unsigned char c) {
   switch (state_) {
     case State::kScan:

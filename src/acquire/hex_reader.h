@@ -27,13 +27,27 @@ bool HexKernelAvailable(HexKernel kernel);
 
 class HexLogReader {
  public:
+  enum class State : uint8_t { kScan, kAfterColon, kGroupStart, kLowDigit, kSeparator };
+  // All the reader carries from one character to the next: a reader made from
+  // it goes on exactly where another stopped. kScan (looking for a colon) is
+  // where a fresh reader starts and where a well-formed line ends.
+  struct Resume {
+    State state = State::kScan;
+    uint8_t high = 0;
+    size_t decoded = 0;
+  };
+
   // Bytes go to image[0], image[1], ...; none is written at or past capacity.
   // An unavailable kernel falls back to the portable one.
   HexLogReader(uint8_t* image, size_t capacity, HexKernel kernel = HexKernel::kBest);
+  // Goes on from `from`: its next byte goes to image[from.decoded].
+  HexLogReader(uint8_t* image, size_t capacity, const Resume& from,
+               HexKernel kernel = HexKernel::kBest);
 
   void Feed(const char* text, size_t length);
   // Bytes decoded so far, including any that did not fit.
   size_t BytesDecoded() const { return decoded_; }
+  Resume Where() const { return Resume{state_, high_, decoded_}; }
 
   // From a group start, decodes as the state machine would for as long as
   // it meets only whole runs of 16 groups and, between them, a run end whose
@@ -46,8 +60,6 @@ class HexLogReader {
   static constexpr size_t kColonWindow = 32;
 
  private:
-  enum class State : uint8_t { kScan, kAfterColon, kGroupStart, kLowDigit, kSeparator };
-
   void Step(unsigned char c);
 
   uint8_t* image_;

@@ -2,13 +2,16 @@
 // accident data, so the accident store is never touched.
 #include "acquire/import.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "TellvarSDK.h"
 #include "acquire/dispatch.h"
+#include "acquire/hex_parts.h"
 #include "acquire/hex_reader.h"
 #include "device/device.h"
 #include "frame/guard.h"
@@ -18,12 +21,26 @@ namespace tv {
 namespace {
 
 // Large reads: a log file of a few megabytes takes a handful of system calls,
-// and a chunk still fits the cache the decoder reads it from. The caller's
-// thread reads: a reading thread ahead of the decoder gained a few ms in a
-// warm process and cost more in a new one (the reads themselves were slower
-// there, and a first thread puts the allocator on its locked paths for the
-// decode's millions of payload blocks).
+// and a chunk still fits the cache the decoder reads it from.
 constexpr size_t kReadChunk = 256 * 1024;
+// A large file is read by up to eight threads, a stretch of lines each, so
+// that the system's copies of the file and the first touches of the image's
+// pages run side by side (one thread reading ahead of the decoder did not
+// gain: the reads in order are the cost, not the decode). A share is at least
+// this large, as starting a thread costs what reading a few hundred kilobytes
+// does.
+constexpr size_t kMostReaders = 8;
+constexpr uint64_t kReaderShare = 8u << 20;
+
+// The next chunk; by offset where the table can, as the split read may have
+// moved the position `read` goes on from.
+int64_t ReadNext(const platform::FileOps& files, platform::FileHandle* file, uint64_t* offset,
+                 char* chunk) {
+  const int64_t got = files.readAt ? files.readAt(file, *offset, chunk, kReadChunk)
+                                   : files.read(file, chunk, kReadChunk);
+  if (got > 0) *offset += static_cast<uint64_t>(got);
+  return got;
+}
 
 class OpenFile {
  public:
@@ -97,14 +114,27 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
   platform::AdviseHugePages(buffer, bytes);
   const size_t usable = platform::HeapBlockSize(buffer);
   if (usable > bytes) std::memset(buffer + bytes, 0, usable - bytes);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const HexSplit split{std::min<size_t>(kMostReaders, cores), kReaderShare, kReadChunk};
+  switch (DecodeHexFileInParts(files, file.get(), size, buffer, bytes, split)) {
+    case HexPartsResult::kDecoded:
+      *image = buffer;
+      *capacity = bytes;
+      return true;
+    case HexPartsResult::kReadFailed:
+      std::free(buffer);
+      return false;
+    case HexPartsResult::kNotSplit:
+      break;
+  }
   std::unique_ptr<char[]> chunk(new (std::nothrow) char[kReadChunk]);
   if (!chunk) {
     std::free(buffer);
     return false;
   }
   HexLogReader reader(buffer, bytes);
-  for (;;) {
-    const int64_t got = files.read(file.get(), chunk.get(), kReadChunk);
+  for (uint64_t offset = 0;;) {
+    const int64_t got = ReadNext(files, file.get(), &offset, chunk.get());
     if (got == 0) break;
     if (got < 0) {
       // A file that cannot be read to its end gives no image at all: half a

@@ -39,6 +39,11 @@ struct FileOps {
   // Reads up to `capacity` bytes; returns the count, 0 at the end, -1 on error.
   int64_t (*read)(FileHandle* file, void* buffer, size_t capacity);
   void (*close)(FileHandle* file);
+  // Reads up to `capacity` bytes from `offset` on, as `read` does; several
+  // threads may call it on one file at once. It may move the position `read`
+  // goes on from, so a caller reads a file one way only. Null in a table
+  // without it: callers then read in order with `read`.
+  int64_t (*readAt)(FileHandle* file, uint64_t offset, void* buffer, size_t capacity);
 };
 
 const FileOps& Files();

@@ -81,8 +81,9 @@ struct FakeFile {
   static void Close(tv::platform::FileHandle*) { ++closes; }
 };
 
+// In order only: these tests count and fail the reads `read` makes.
 const tv::platform::FileOps kFakeFiles = {&FakeFile::Open, &FakeFile::Size, &FakeFile::Read,
-                                          &FakeFile::Close};
+                                          &FakeFile::Close, nullptr};
 
 class FakeFiles {
  public:
@@ -178,10 +179,10 @@ TEST(Import, ReadsTheFileInLargeBlocks) {
   EXPECT_EQ(FakeFile::closes, 1);
 }
 
-TEST(Import, ImageOfAFileReadInChunksIsTheOneShotDecode) {
-  // Runs of every length, so that chunk edges fall everywhere in a line.
+// Runs of every length, so that chunk edges fall everywhere in a line.
+std::string EveryRunLength(size_t bytes) {
   std::string text;
-  for (uint32_t line = 0; text.size() < 9 * 1024 * 1024; ++line) {
+  for (uint32_t line = 0; text.size() < bytes; ++line) {
     char head[16];
     std::snprintf(head, sizeof head, "%08X:", line * 16);
     text += head;
@@ -192,6 +193,11 @@ TEST(Import, ImageOfAFileReadInChunksIsTheOneShotDecode) {
     }
     text += " (................)\r\n";
   }
+  return text;
+}
+
+TEST(Import, ImageOfAFileReadInChunksIsTheOneShotDecode) {
+  const std::string text = EveryRunLength(9 * 1024 * 1024);
   std::vector<uint8_t> expected(tv::HexImageCapacity(text.size()));
   expected.resize(tv::DecodeHexLog(text.data(), text.size(), expected.data(), expected.size()));
   BlockLedger ledger;
@@ -202,6 +208,20 @@ TEST(Import, ImageOfAFileReadInChunksIsTheOneShotDecode) {
   EXPECT_TRUE(logger.lastImage == expected);
   EXPECT_EQ(FakeFile::offset, text.size());
   EXPECT_EQ(FakeFile::closes, 1);
+}
+
+TEST(Import, ALargeFileReadInPartsByTheSystemIsTheOneShotDecode) {
+  // Large enough for two threads' shares: the system's reads by offset.
+  const std::string text = EveryRunLength(17 * 1024 * 1024);
+  std::vector<uint8_t> expected(tv::HexImageCapacity(text.size()), 0);
+  tv::DecodeHexLog(text.data(), text.size(), expected.data(), expected.size());
+  TextFile file("import_large_parts.hex", text);
+  uint8_t* image = nullptr;
+  size_t capacity = 0;
+  ASSERT_TRUE(tv::ReadLogFile(file.path(), &image, &capacity));
+  ASSERT_EQ(capacity, expected.size());
+  EXPECT_EQ(std::memcmp(image, expected.data(), capacity), 0);
+  std::free(image);
 }
 
 TEST(Import, DecodedStreamIsDispatchedAndReleasedWithoutTouchingAccidents) {

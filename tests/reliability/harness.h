@@ -138,8 +138,10 @@ struct CountedFiles {
     tv::platform::SystemFiles().close(file);
   }
 };
+// No reads by offset: every file of these tests is read in order anyway.
 inline const tv::platform::FileOps kCountedFiles = {&CountedFiles::Open, &CountedFiles::Size,
-                                                    &CountedFiles::Read, &CountedFiles::Close};
+                                                    &CountedFiles::Read, &CountedFiles::Close,
+                                                    nullptr};
 
 inline void WriteFile(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

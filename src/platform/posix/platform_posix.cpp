@@ -11,6 +11,7 @@
 #include <new>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "platform/platform.h"
 #include "version.h"
@@ -81,13 +82,23 @@ int64_t PosixRead(FileHandle* file, void* buffer, size_t capacity) {
   }
 }
 
+int64_t PosixReadAt(FileHandle* file, uint64_t offset, void* buffer, size_t capacity) {
+  const int fd = reinterpret_cast<PosixFile*>(file)->fd;
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return -1;
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer, capacity, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
 void PosixClose(FileHandle* file) {
   PosixFile* f = reinterpret_cast<PosixFile*>(file);
   ::close(f->fd);
   delete f;
 }
 
-constexpr FileOps kSystemFiles = {&PosixOpen, &PosixSize, &PosixRead, &PosixClose};
+constexpr FileOps kSystemFiles = {&PosixOpen, &PosixSize, &PosixRead, &PosixClose, &PosixReadAt};
 
 }  // namespace
 

@@ -47,12 +47,27 @@ int64_t Win32Read(FileHandle* file, void* buffer, size_t capacity) {
   return got;
 }
 
+int64_t Win32ReadAt(FileHandle* file, uint64_t offset, void* buffer, size_t capacity) {
+  const DWORD request = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+  // On a handle opened for synchronous use the offset comes from here, the
+  // call returns when the bytes are in (moving the file pointer), and the
+  // system orders the calls on one handle.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, request, &got, &at)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return got;
+}
+
 void Win32Close(FileHandle* file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
 // Every text the library hands out is Windows-1252.
 constexpr UINT kTextCodePage = 1252;
 
-constexpr FileOps kSystemFiles = {&Win32Open, &Win32Size, &Win32Read, &Win32Close};
+constexpr FileOps kSystemFiles = {&Win32Open, &Win32Size, &Win32Read, &Win32Close, &Win32ReadAt};
 
 }  // namespace
 
