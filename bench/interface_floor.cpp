@@ -1,11 +1,13 @@
 // What one import must do with memory whatever the code doing it, in a
 // process of its own as a one-import host runs it, with none of the work
 // that turns text into records: the file read in 1 MiB chunks (the floor's
-// read) while its image bytes are copied into a fresh heap block advised
-// for huge pages; a record array of the same kind and one heap block per
+// read) by as many threads as the import reads it with, each copying its
+// share of the image bytes into a fresh heap block advised for huge pages
+// as its text comes in; a record array of the same kind and one heap block per
 // payload, each filled from the image; the image released; then record by
-// record a sample's raw value appended to a growing array and the payload
-// freed; the array released and the heap trimmed. Prints the seconds.
+// record a sample's raw value appended to a growing array, while a second
+// thread frees the payloads a batch behind; the array released and the heap
+// trimmed. Prints the seconds.
 //
 //   tv_interface_floor LOG IMAGE
 //
@@ -15,13 +17,18 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "acquire/hex_parts.h"
 #include "device/TellvarDevice.h"
 #include "platform/platform.h"
 
@@ -42,6 +49,36 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
   }
   std::fclose(f);
   return read;
+}
+
+// As many threads as the import reads the file with.
+size_t Readers(uint64_t fileBytes) {
+  const uint64_t shares = fileBytes / tv::kFileReaderShare;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t most = std::min(tv::kMostFileReaders, cores);
+  return static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(shares, most)));
+}
+
+// Reads [begin, end) of the file, the image's share [from, to) growing with
+// the text read, as a decoder writes it. False when a read fails.
+bool ReadShare(int fd, uint64_t begin, uint64_t end, const uint8_t* decoded, uint8_t* image,
+               size_t from, size_t to) {
+  std::vector<char> chunk(1 << 20);
+  size_t written = from;
+  for (uint64_t at = begin; at < end;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), end - at));
+    const ssize_t got = ::pread(fd, chunk.data(), want, static_cast<off_t>(at));
+    if (got <= 0) return false;
+    at += static_cast<uint64_t>(got);
+    const size_t upto = from + static_cast<size_t>(static_cast<double>(at - begin) /
+                                                   static_cast<double>(end - begin) *
+                                                   static_cast<double>(to - from));
+    const size_t stop = std::min(upto, to);
+    std::memcpy(image + written, decoded + written, stop - written);
+    written = stop;
+  }
+  std::memcpy(image + written, decoded + written, to - written);
+  return true;
 }
 
 }  // namespace
@@ -73,29 +110,32 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const int fd = ::open(argv[1], O_RDONLY);
   const off_t fileBytes = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_END);
-  if (fileBytes <= 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+  if (fileBytes <= 0) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
   }
   auto* image = static_cast<uint8_t*>(std::calloc(imageBytes, 1));
   if (!image) return 1;
   tv::platform::AdviseHugePages(image, imageBytes);
-  std::vector<char> chunk(1 << 20);
-  uint64_t read = 0;
-  size_t written = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got <= 0) break;
-    read += static_cast<uint64_t>(got);
-    // The image grows with the text read, as a decoder writes it.
-    const size_t upto = static_cast<size_t>(static_cast<double>(read) / static_cast<double>(fileBytes) *
-                                            static_cast<double>(imageBytes));
-    const size_t end = upto < imageBytes ? upto : imageBytes;
-    std::memcpy(image + written, decoded.data() + written, end - written);
-    written = end;
+  const size_t readers = Readers(static_cast<uint64_t>(fileBytes));
+  const uint64_t text = static_cast<uint64_t>(fileBytes);
+  std::vector<char> done(readers, 0);
+  const auto share = [&](size_t k) {
+    done[k] = ReadShare(fd, text / readers * k, k + 1 == readers ? text : text / readers * (k + 1),
+                        decoded.data(), image, imageBytes / readers * k,
+                        k + 1 == readers ? imageBytes : imageBytes / readers * (k + 1));
+  };
+  {
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < readers; ++k) threads.emplace_back(share, k);
+    share(0);
+    for (auto& t : threads) t.join();
   }
   ::close(fd);
-  std::memcpy(image + written, decoded.data() + written, imageBytes - written);
+  if (std::find(done.begin(), done.end(), 0) != done.end()) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
 
   auto* entries = static_cast<LogRecordEntry*>(std::malloc(records * sizeof(LogRecordEntry) + 1));
   if (!entries) return 1;
@@ -117,15 +157,41 @@ int main(int argc, char** argv) {
   }
   std::free(image);
 
+  // As the import does: a second thread frees each batch of payloads once
+  // the records before it are through.
   std::vector<uint32_t> kept;
-  for (size_t k = 0; k < i; ++k) {
-    if (entries[k].type == kRecordSample && entries[k].payload) {
-      uint32_t raw = 0;
-      std::memcpy(&raw, static_cast<const uint8_t*>(entries[k].payload) + 4, sizeof raw);
-      kept.push_back(raw);
+  constexpr size_t kBatch = size_t{1} << 16;
+  std::mutex mutex;
+  std::condition_variable wake;
+  size_t passed = 0;
+  std::thread release([&] {
+    for (size_t freed = 0; freed < i;) {
+      size_t upto = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return passed > freed; });
+        upto = passed;
+      }
+      for (; freed < upto; ++freed) std::free(entries[freed].payload);
     }
-    std::free(entries[k].payload);
+  });
+  for (size_t at = 0; at < i;) {
+    const size_t end = std::min(i, at + kBatch);
+    for (size_t k = at; k < end; ++k) {
+      if (entries[k].type == kRecordSample && entries[k].payload) {
+        uint32_t raw = 0;
+        std::memcpy(&raw, static_cast<const uint8_t*>(entries[k].payload) + 4, sizeof raw);
+        kept.push_back(raw);
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      passed = end;
+    }
+    wake.notify_one();
+    at = end;
   }
+  release.join();
   std::free(entries);
   malloc_trim(0);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

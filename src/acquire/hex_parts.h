@@ -10,6 +10,12 @@
 
 namespace tv {
 
+// How ImportLogs splits a file: up to eight threads (no more than the
+// processor has), a share of at least 8 MiB each, as starting a thread costs
+// what reading a few hundred kilobytes does.
+constexpr size_t kMostFileReaders = 8;
+constexpr uint64_t kFileReaderShare = uint64_t{8} << 20;
+
 struct HexSplit {
   size_t mostParts;    // threads, the caller's included
   uint64_t partBytes;  // a part is never smaller

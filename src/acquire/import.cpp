@@ -23,14 +23,10 @@ namespace {
 // Large reads: a log file of a few megabytes takes a handful of system calls,
 // and a chunk still fits the cache the decoder reads it from.
 constexpr size_t kReadChunk = 256 * 1024;
-// A large file is read by up to eight threads, a stretch of lines each, so
-// that the system's copies of the file and the first touches of the image's
-// pages run side by side (one thread reading ahead of the decoder did not
-// gain: the reads in order are the cost, not the decode). A share is at least
-// this large, as starting a thread costs what reading a few hundred kilobytes
-// does.
-constexpr size_t kMostReaders = 8;
-constexpr uint64_t kReaderShare = 8u << 20;
+// A large file is read by several threads, a stretch of lines each, so that
+// the system's copies of the file and the first touches of the image's pages
+// run side by side (one thread reading ahead of the decoder did not gain:
+// the reads in order are the cost, not the decode).
 
 // The next chunk; by offset where the table can, as the split read may have
 // moved the position `read` goes on from.
@@ -115,7 +111,7 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
   const size_t usable = platform::HeapBlockSize(buffer);
   if (usable > bytes) std::memset(buffer + bytes, 0, usable - bytes);
   const unsigned cores = std::thread::hardware_concurrency();
-  const HexSplit split{std::min<size_t>(kMostReaders, cores), kReaderShare, kReadChunk};
+  const HexSplit split{std::min<size_t>(kMostFileReaders, cores), kFileReaderShare, kReadChunk};
   switch (DecodeHexFileInParts(files, file.get(), size, buffer, bytes, split)) {
     case HexPartsResult::kDecoded:
       *image = buffer;
