@@ -47,7 +47,8 @@ bool ReadThrough(const FileOps& files, FileHandle* file, uint64_t begin, uint64_
   return true;
 }
 
-void DecodePart(const FileOps& files, FileHandle* file, uint8_t* image, size_t chunkBytes, Part& part) {
+void DecodePart(const FileOps& files, FileHandle* file, uint8_t* image, size_t chunkBytes,
+                Part& part) {
   HexLogReader reader(image + part.at, part.room, part.from);
   part.failed = !ReadThrough(files, file, part.begin, part.end, part.chunk, chunkBytes, reader);
   part.where = reader.Where();
@@ -121,8 +122,9 @@ HexPartsResult DecodeHexFileInParts(const FileOps& files, FileHandle* file, uint
     bool inCaller[kMostParts] = {};
     for (size_t k = 1; k < count; ++k) {
       try {
-        workers.threads[k] = std::thread(
-            [&files, file, image, &split, &part = parts[k]] { DecodePart(files, file, image, split.readChunk, part); });
+        workers.threads[k] = std::thread([&files, file, image, &split, &part = parts[k]] {
+          DecodePart(files, file, image, split.readChunk, part);
+        });
       } catch (...) {
         inCaller[k] = true;  // no thread to be had: this one runs after the first
       }
@@ -147,7 +149,9 @@ HexPartsResult DecodeHexFileInParts(const FileOps& files, FileHandle* file, uint
       redo = k;
       break;
     }
-    if (parts[k].at != decoded) std::memmove(image + decoded, image + parts[k].at, parts[k].where.decoded);
+    if (parts[k].at != decoded) {
+      std::memmove(image + decoded, image + parts[k].at, parts[k].where.decoded);
+    }
     decoded += parts[k].where.decoded;
   }
   if (redo < count) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "civil.h"
+#include "os.h"
 #include "text.h"
 
 namespace tellvar {
@@ -78,10 +79,25 @@ std::string IsoText(const DateTimeFields& f) {
       f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59 || f.second < 0 || f.second > 60) {
     return "";
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hour,
-                f.minute, f.second);
-  return text;
+  // By hand rather than by printf: a report formats every stamp of a log.
+  char text[19];
+  const auto put = [&text](size_t at, int value, int digits) {
+    for (int d = digits - 1; d >= 0; --d, value /= 10) {
+      text[at + d] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(0, f.year, 4);
+  text[4] = '-';
+  put(5, f.month, 2);
+  text[7] = '-';
+  put(8, f.day, 2);
+  text[10] = 'T';
+  put(11, f.hour, 2);
+  text[13] = ':';
+  put(14, f.minute, 2);
+  text[16] = ':';
+  put(17, f.second, 2);
+  return std::string(text, sizeof text);
 }
 
 namespace {
@@ -89,16 +105,13 @@ namespace {
 // The host's UTC offset at instant `t`, in seconds, and whether summer time
 // is in force; false when the host cannot convert it.
 bool OffsetAt(int64_t t, int64_t* offset, bool* dst) {
-  const auto instant = static_cast<std::time_t>(t);
-  if (static_cast<int64_t>(instant) != t) return false;
-  // The tool is single-threaded; localtime_r is not in every C runtime.
-  const std::tm* local = std::localtime(&instant);
-  if (local == nullptr) return false;
+  std::tm local{};
+  if (!LocalTimeOf(t, &local)) return false;
   const int64_t asUtc =
-      DaysFromCivil(local->tm_year + int64_t{1900}, local->tm_mon + 1, local->tm_mday) * 86400 +
-      local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+      DaysFromCivil(local.tm_year + int64_t{1900}, local.tm_mon + 1, local.tm_mday) * 86400 +
+      local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   *offset = asUtc - t;
-  *dst = local->tm_isdst > 0;
+  *dst = local.tm_isdst > 0;
   return true;
 }
 
@@ -157,17 +170,20 @@ std::string IsoOffsetText(const DateTimeFields& f) {
   std::string iso = IsoText(f);
   if (iso.empty() || f.second > 59) return "";
   // A log has stamps by the hundred thousand and each offset costs four
-  // conversions. An offset changes at most once in an hour: when the hour's
-  // first and last second agree, so does all of it.
+  // conversions, each of which looks the zone file up again. An offset
+  // changes at most once in an hour: when the hour's first and last second
+  // agree, so does all of it. Room for half a year of hours, as a report
+  // goes through a log's stamps once for each kind of record.
   struct Hour {
     int64_t key = -1;
     bool uniform = false;
     bool known = false;
     char offset[8] = "";
   };
-  static Hour cache[256];
+  constexpr size_t kHours = 4096;
+  static Hour cache[kHours];
   const int64_t key = ((static_cast<int64_t>(f.year) * 16 + f.month) * 32 + f.day) * 24 + f.hour;
-  Hour& hour = cache[static_cast<uint64_t>(key) % 256];
+  Hour& hour = cache[static_cast<uint64_t>(key) % kHours];
   if (hour.key != key) {
     DateTimeFields first = f, last = f;
     first.minute = first.second = 0;

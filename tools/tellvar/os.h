@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ std::FILE* CreatePrivateTemp(std::string* path, std::string* error);
 void RemoveFile(const std::string& path);
 
 bool StandardErrorIsTerminal();
+
+// The host's local time at `instant`; false when the system cannot convert
+// it. One zone for the whole run: the one in force at the first conversion.
+bool LocalTimeOf(int64_t instant, std::tm* out);
 
 }  // namespace tellvar
 

@@ -70,4 +70,12 @@ void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 bool StandardErrorIsTerminal() { return isatty(2) == 1; }
 
+bool LocalTimeOf(int64_t instant, std::tm* out) {
+  const auto t = static_cast<time_t>(instant);
+  if (static_cast<int64_t>(t) != instant) return false;
+  // localtime_r reads the zone once; localtime looks the zone file up again
+  // on every call, which a report of a large log makes tens of thousands of.
+  return localtime_r(&t, out) != nullptr;
+}
+
 }  // namespace tellvar

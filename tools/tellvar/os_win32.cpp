@@ -175,4 +175,15 @@ void RemoveFile(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
 
 bool StandardErrorIsTerminal() { return _isatty(2) != 0; }
 
+bool LocalTimeOf(int64_t instant, std::tm* out) {
+  const auto t = static_cast<time_t>(instant);
+  if (static_cast<int64_t>(t) != instant) return false;
+  // The runtime reads the zone once; the tool is single-threaded where it
+  // converts, so the shared result is safe to copy.
+  const std::tm* local = std::localtime(&t);
+  if (local == nullptr) return false;
+  *out = *local;
+  return true;
+}
+
 }  // namespace tellvar
