@@ -23,10 +23,6 @@ namespace {
 // Large reads: a log file of a few megabytes takes a handful of system calls,
 // and a chunk still fits the cache the decoder reads it from.
 constexpr size_t kReadChunk = 256 * 1024;
-// A large file is read by several threads, a stretch of lines each, so that
-// the system's copies of the file and the first touches of the image's pages
-// run side by side (one thread reading ahead of the decoder did not gain:
-// the reads in order are the cost, not the decode).
 
 // The next chunk; by offset where the table can, as the split read may have
 // moved the position `read` goes on from.
@@ -110,6 +106,10 @@ bool ReadLogFile(const char* path, uint8_t** image, size_t* capacity) {
   platform::AdviseHugePages(buffer, bytes);
   const size_t usable = platform::HeapBlockSize(buffer);
   if (usable > bytes) std::memset(buffer + bytes, 0, usable - bytes);
+  // A large file is read by several threads, a stretch of lines each, so
+  // that the system's copies of the file and the first touches of the
+  // image's pages run side by side (one thread reading ahead of the decoder
+  // did not gain: the reads in order are the cost, not the decode).
   const unsigned cores = std::thread::hardware_concurrency();
   const HexSplit split{std::min<size_t>(kMostFileReaders, cores), kFileReaderShare, kReadChunk};
   switch (DecodeHexFileInParts(files, file.get(), size, buffer, bytes, split)) {
