@@ -307,6 +307,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   tellvar::PrepareStandardOutput();
+  tellvar::PinLocalZone();
   try {
     // UTF-8 words whatever the system's code page.
     std::vector<std::string> words = tellvar::Utf8Arguments(argc, argv);

@@ -42,6 +42,11 @@ bool StandardErrorIsTerminal();
 // it. One zone for the whole run: the one in force at the first conversion.
 bool LocalTimeOf(int64_t instant, std::tm* out);
 
+// Keeps the system's zone for the whole run. Where TZ is unset, the C
+// runtime looks its zone file up again at every conversion, the SDK's too;
+// naming that file in TZ gives the same zone and has it read once.
+void PinLocalZone();
+
 }  // namespace tellvar
 
 #endif

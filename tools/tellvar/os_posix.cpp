@@ -70,6 +70,15 @@ void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 bool StandardErrorIsTerminal() { return isatty(2) == 1; }
 
+void PinLocalZone() {
+  // glibc's default zone file; where it cannot be read the default is UTC,
+  // which an unset TZ keeps giving.
+  constexpr char kZoneFile[] = "/etc/localtime";
+  if (std::getenv("TZ") == nullptr && access(kZoneFile, R_OK) == 0) {
+    setenv("TZ", ":/etc/localtime", 0);
+  }
+}
+
 bool LocalTimeOf(int64_t instant, std::tm* out) {
   const auto t = static_cast<time_t>(instant);
   if (static_cast<int64_t>(t) != instant) return false;

@@ -175,6 +175,8 @@ void RemoveFile(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
 
 bool StandardErrorIsTerminal() { return _isatty(2) != 0; }
 
+void PinLocalZone() {}  // the runtime reads the zone once already
+
 bool LocalTimeOf(int64_t instant, std::tm* out) {
   const auto t = static_cast<time_t>(instant);
   if (static_cast<int64_t>(t) != instant) return false;
