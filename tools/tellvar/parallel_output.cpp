@@ -75,8 +75,11 @@ SampleOutput::SampleOutput(OutputBuffer* out, SampleFormat format)
       text_([this](const char* data, size_t size) { TakeText(data, size); },
             std::min<size_t>(chunkText_, 64 * 1024)) {
   const size_t workers = Setting("TELLVAR_TEST_OUTPUT_THREADS", DefaultWorkers());
-  // Each worker formats one, the oldest waits for its write, one is filled.
-  const size_t slots = workers == 0 ? 1 : workers + 2;
+  // Each worker formats one, the oldest waits for its write, one is filled;
+  // four more let the reading thread go on past a chunk that takes longer
+  // to format (JSON: 304 ms against 332 with none). They cost no peak: the
+  // import's is far higher than the output's.
+  const size_t slots = workers == 0 ? 1 : workers + 6;
   for (size_t i = 0; i < slots; ++i) {
     chunks_.push_back(std::make_unique<Chunk>());
     chunks_.back()->samples.reset(new Sample[chunkSamples_]);
