@@ -170,20 +170,17 @@ std::string IsoOffsetText(const DateTimeFields& f) {
   std::string iso = IsoText(f);
   if (iso.empty() || f.second > 59) return "";
   // A log has stamps by the hundred thousand and each offset costs four
-  // conversions, each of which looks the zone file up again. An offset
-  // changes at most once in an hour: when the hour's first and last second
-  // agree, so does all of it. Room for half a year of hours, as a report
-  // goes through a log's stamps once for each kind of record.
+  // conversions. An offset changes at most once in an hour: when the hour's
+  // first and last second agree, so does all of it.
   struct Hour {
     int64_t key = -1;
     bool uniform = false;
     bool known = false;
     char offset[8] = "";
   };
-  constexpr size_t kHours = 4096;
-  static Hour cache[kHours];
+  static Hour cache[256];
   const int64_t key = ((static_cast<int64_t>(f.year) * 16 + f.month) * 32 + f.day) * 24 + f.hour;
-  Hour& hour = cache[static_cast<uint64_t>(key) % kHours];
+  Hour& hour = cache[static_cast<uint64_t>(key) % 256];
   if (hour.key != key) {
     DateTimeFields first = f, last = f;
     first.minute = first.second = 0;
