@@ -61,16 +61,41 @@ bool IsPlaceholder(const std::string& text) { return text == "-----"; }
 bool IsNoData(double value) { return value == TVSDK_NO_DATA_VALUE; }
 
 Stamp MakeStamp(const DateTimeFields& fields, const DateStyle& style) {
+  // A log's stamps come in runs of one day and often of one minute, and the
+  // texts are of the date and of the hour and minute alone: the last of each
+  // is kept rather than made again.
+  struct Last {
+    bool made = false;
+    int32_t key[4] = {};
+    std::string text;
+    std::string padded;
+    bool Holds(const int32_t (&k)[4]) const { return made && std::equal(k, k + 4, key); }
+  };
+  thread_local Last lastDate;
+  thread_local Last lastTime;
   // GetDateStr and GetTimeStr do no range check: leave room for any field.
-  char date[64] = {};
-  char time[64] = {};
-  GetDateStr(&fields, date, style.order);
-  GetTimeStr(&fields, time, style.clock);
+  const int32_t dateKey[4] = {fields.year, fields.month, fields.day, style.order};
+  if (!lastDate.Holds(dateKey)) {
+    char date[64] = {};
+    GetDateStr(&fields, date, style.order);
+    lastDate.text = Trimmed(Utf8FromCp1252(date, sizeof date));
+    std::copy(dateKey, dateKey + 4, lastDate.key);
+    lastDate.made = true;
+  }
+  const int32_t timeKey[4] = {fields.hour, fields.minute, style.clock, 0};
+  if (!lastTime.Holds(timeKey)) {
+    char time[64] = {};
+    GetTimeStr(&fields, time, style.clock);
+    lastTime.padded = Utf8FromCp1252(time, sizeof time);
+    lastTime.text = Trimmed(lastTime.padded);
+    std::copy(timeKey, timeKey + 4, lastTime.key);
+    lastTime.made = true;
+  }
   Stamp stamp;
   stamp.fields = fields;
-  stamp.date = Trimmed(Utf8FromCp1252(date, sizeof date));
-  stamp.paddedTime = Utf8FromCp1252(time, sizeof time);
-  stamp.time = Trimmed(stamp.paddedTime);
+  stamp.date = lastDate.text;
+  stamp.paddedTime = lastTime.padded;
+  stamp.time = lastTime.text;
   return stamp;
 }
 
